@@ -1,0 +1,51 @@
+# Every target sets itself up: missing Debian packages are installed when run as root, and
+# otherwise named with the exact apt-get line to run.
+NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux \
+                   libvterm-dev bsdutils
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest bsdutils
+BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev
+
+.PHONY: run test sanitize-test windows-test bench fuzz format clean
+
+run:
+	@scripts/need-packages $(NATIVE_PACKAGES)
+	cmake --preset native >/dev/null
+	cmake --build --preset native --target wenjian
+	./build/app/wenjian
+
+test:
+	@scripts/need-packages $(NATIVE_PACKAGES)
+	cmake --preset native
+	cmake --build --preset native
+	ctest --preset native
+
+sanitize-test:
+	@scripts/need-packages $(NATIVE_PACKAGES)
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+windows-test:
+	@scripts/need-packages $(WINDOWS_PACKAGES)
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
+
+bench:
+	@scripts/need-packages $(BENCH_PACKAGES)
+	cmake --preset bench
+	cmake --build --preset bench
+	bench/run build-bench
+
+fuzz:
+	@scripts/need-packages $(FUZZ_PACKAGES)
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run build-fuzz $(or $(FUZZ_SECONDS),60)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h' gongjv/include/gongjv)
+
+clean:
+	rm -rf build build-sanitize build-windows build-bench build-fuzz

@@ -1,0 +1,3 @@
+#include <gongjv>
+
+int main() { return 0; }

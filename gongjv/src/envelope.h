@@ -1,0 +1,24 @@
+// The five-round envelope over a caller's buffer, in place: the one fast path under
+// jami::encryptFiveTimes, jami::decryptFiveTimes and the file functions, so that a file of
+// N bytes needs one buffer of N + 6 bytes and no copies.
+#pragma once
+
+#include <cstddef>
+
+namespace gongjv::detail {
+
+// Size of the envelope of a plain text of plain_size bytes (1 for the empty text).
+constexpr std::size_t envelope_size(std::size_t plain_size) {
+  return plain_size == 0 ? 1 : plain_size + 6;
+}
+
+// buffer holds envelope_size(plain_size) bytes, with the plain text at buffer[1, 1 + plain_size).
+// Afterwards the whole buffer is the envelope.
+void seal_in_place(unsigned char* buffer, std::size_t plain_size);
+
+// buffer[0, size) holds an envelope. On success the plain text is buffer[1, 1 + result) and the
+// result is its length; 0 means the envelope does not decrypt (or decrypts to the empty text).
+// On failure the buffer's content is unspecified. Never throws.
+std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept;
+
+}  // namespace gongjv::detail

@@ -1,0 +1,182 @@
+#include "recording_platform.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+
+namespace gongjv::fake {
+
+window_handle handle(long value) {
+  return reinterpret_cast<window_handle>(static_cast<std::intptr_t>(value));
+}
+
+recording& current() {
+  static recording instance;
+  return instance;
+}
+
+namespace {
+
+long handle_value(window_handle window) {
+  return static_cast<long>(reinterpret_cast<std::intptr_t>(window));
+}
+
+template <typename... Args>
+void log(const char* name, const Args&... args) {
+  std::ostringstream line;
+  line << name;
+  ((line << ' ' << args), ...);
+  current().calls.push_back(line.str());
+}
+
+std::string hex(unsigned long value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << value;
+  return text.str();
+}
+
+// Appends what is written to std::cout to the log; consecutive writes join one entry.
+class recording_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      char byte = traits_type::to_char_type(c);
+      xsputn(&byte, 1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    auto& calls = current().calls;
+    if (calls.empty() || calls.back().rfind("write ", 0) != 0) calls.emplace_back("write ");
+    calls.back().append(bytes, static_cast<std::size_t>(count));
+    return count;
+  }
+};
+
+recording_buffer cout_recorder;
+
+}  // namespace
+
+void recorded_test::SetUp() {
+  current() = recording{};
+  saved_ = std::cout.rdbuf(&cout_recorder);
+}
+
+void recorded_test::TearDown() { std::cout.rdbuf(saved_); }
+
+}  // namespace gongjv::fake
+
+namespace gongjv::platform {
+
+using fake::current;
+using fake::handle_value;
+using fake::hex;
+using fake::log;
+
+bool set_text_attribute(unsigned short attribute) {
+  log("set_text_attribute", attribute);
+  return current().answers.attribute_succeeds;
+}
+
+bool move_cursor(short x, short y) {
+  log("move_cursor", x, y);
+  return current().answers.cursor_succeeds;
+}
+
+bool set_cursor_info(unsigned size, bool visible) {
+  log("set_cursor_info", size, visible ? "visible" : "hidden");
+  return current().answers.cursor_succeeds;
+}
+
+void set_console_size(int columns, int lines) { log("set_console_size", columns, lines); }
+
+void set_title(const std::string& title) { log("set_title", title); }
+
+void clear_screen() { log("clear_screen"); }
+
+bool read_input_mode(unsigned long& mode) {
+  log("read_input_mode");
+  if (!current().answers.input_mode_readable) return false;
+  mode = current().answers.input_mode;
+  return true;
+}
+
+bool write_input_mode(unsigned long mode) {
+  log("write_input_mode", hex(mode));
+  current().answers.input_mode = mode;
+  return true;
+}
+
+window_handle console_window() {
+  log("console_window");
+  return current().answers.console_window;
+}
+
+bool read_window_style(window_handle window, long& style) {
+  log("read_window_style", handle_value(window));
+  if (!window) return false;
+  style = current().answers.window_style;
+  return true;
+}
+
+bool write_window_style(window_handle window, long style) {
+  log("write_window_style", handle_value(window), hex(static_cast<unsigned long>(style)));
+  if (!window) return false;
+  current().answers.window_style = style;
+  return true;
+}
+
+bool set_window_position(window_handle window, window_handle insert_after, unsigned flags) {
+  log("set_window_position", handle_value(window), handle_value(insert_after), hex(flags));
+  return window && current().answers.window_position_succeeds;
+}
+
+bool is_window(window_handle window) {
+  log("is_window", handle_value(window));
+  const auto& live = current().answers.live_windows;
+  return std::find(live.begin(), live.end(), window) != live.end();
+}
+
+bool foreground_client_rect(rect& client) {
+  log("foreground_client_rect");
+  if (!current().answers.client_rect_readable) return false;
+  client = current().answers.client;
+  return true;
+}
+
+bool mouse_position(point& screen) {
+  log("mouse_position");
+  screen = current().answers.mouse;
+  return true;
+}
+
+bool screen_to_client(point& position) {
+  log("screen_to_client");
+  position.x -= current().answers.client_origin.x;
+  position.y -= current().answers.client_origin.y;
+  return true;
+}
+
+bool console_font_cell(int& width, int& height) {
+  log("console_font_cell");
+  if (!current().answers.font_readable) return false;
+  width = current().answers.font_width;
+  height = current().answers.font_height;
+  return true;
+}
+
+short key_state(int virtual_key) {
+  log("key_state", virtual_key);
+  auto found = current().answers.key_states.find(virtual_key);
+  return found == current().answers.key_states.end() ? short{0} : found->second;
+}
+
+void sleep_for(int milliseconds) { log("sleep_for", milliseconds); }
+
+folder_attempt make_folder(const std::string& path) {
+  log("make_folder", path);
+  return {folder_status::made, {}};
+}
+
+}  // namespace gongjv::platform
