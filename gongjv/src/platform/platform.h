@@ -43,7 +43,8 @@ short key_state(int virtual_key);
 
 void sleep_for(int milliseconds);
 
-// One attempt at one folder; parents are not made.
+// One attempt at one folder; parents are not made. exists means a folder is there already; a
+// file of that name in the way is failed.
 enum class folder_status { made, exists, missing_parent, failed };
 struct folder_attempt {
   folder_status status = folder_status::failed;

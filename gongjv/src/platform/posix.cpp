@@ -1,1 +1,99 @@
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include "platform/platform.h"
+
+namespace gongjv::platform {
+
+namespace {
+
+bool output_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+// Control sequences go through std::cout so that they stay in order with the text around them.
+void write_control(std::string_view sequence) {
+  std::cout.write(sequence.data(), static_cast<std::streamsize>(sequence.size()));
+  std::cout.flush();
+}
+
+// Windows colour bits are blue 1, green 2, red 4; ANSI colour indexes are red 1, green 2, blue 4.
+int ansi_colour(unsigned bits) {
+  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2);
+}
+
+bool is_c1_control(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+         static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+         static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
+}  // namespace
+
+bool set_text_attribute(unsigned short attribute) {
+  if (!output_is_terminal()) return false;
+  const unsigned foreground = attribute & 0xF;
+  const unsigned background = (attribute >> 4) & 0xF;
+  std::string sequence = "\x1b[0;";
+  sequence += std::to_string((foreground & 8 ? 90 : 30) + ansi_colour(foreground));
+  sequence += ';';
+  sequence += std::to_string((background & 8 ? 100 : 40) + ansi_colour(background));
+  if (attribute & 0x4000) sequence += ";7";
+  if (attribute & 0x8000) sequence += ";4";
+  sequence += 'm';
+  write_control(sequence);
+  return true;
+}
+
+void set_console_size(int columns, int lines) {
+  if (!output_is_terminal()) return;
+  write_control("\x1b[8;" + std::to_string(lines) + ';' + std::to_string(columns) + 't');
+}
+
+void set_title(const std::string& title) {
+  if (!output_is_terminal()) return;
+  std::string sequence = "\x1b]0;";
+  for (std::size_t at = 0; at < title.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(title[at]);
+    if (byte < 0x20 || byte == 0x7F) continue;
+    if (is_c1_control(title, at)) {
+      ++at;
+      continue;
+    }
+    sequence += title[at];
+  }
+  sequence += '\a';
+  write_control(sequence);
+}
+
+void clear_screen() {
+  if (output_is_terminal()) write_control("\x1b[H\x1b[2J");
+}
+
+void sleep_for(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+folder_attempt make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return {folder_status::made, {}};
+  const int error = errno;
+  if (error == ENOENT) return {folder_status::missing_parent, {}};
+  if (error == EEXIST) {
+    struct stat found;
+    if (::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) {
+      return {folder_status::exists, {}};
+    }
+    return {folder_status::failed, "a file of that name is in the way"};
+  }
+  return {folder_status::failed, std::strerror(error)};
+}
+
+}  // namespace gongjv::platform
