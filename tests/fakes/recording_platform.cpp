@@ -63,7 +63,9 @@ void recorded_test::SetUp() {
   saved_ = std::cout.rdbuf(&cout_recorder);
 }
 
-void recorded_test::TearDown() { std::cout.rdbuf(saved_); }
+void recorded_test::TearDown() {
+  std::cout.rdbuf(saved_);
+}
 
 }  // namespace gongjv::fake
 
@@ -73,6 +75,10 @@ using fake::current;
 using fake::handle_value;
 using fake::hex;
 using fake::log;
+
+bool output_is_terminal() {
+  return current().answers.output_terminal;
+}
 
 bool set_text_attribute(unsigned short attribute) {
   log("set_text_attribute", attribute);
@@ -89,11 +95,17 @@ bool set_cursor_info(unsigned size, bool visible) {
   return current().answers.cursor_succeeds;
 }
 
-void set_console_size(int columns, int lines) { log("set_console_size", columns, lines); }
+void set_console_size(int columns, int lines) {
+  log("set_console_size", columns, lines);
+}
 
-void set_title(const std::string& title) { log("set_title", title); }
+void set_title(const std::string& title) {
+  log("set_title", title);
+}
 
-void clear_screen() { log("clear_screen"); }
+void clear_screen() {
+  log("clear_screen");
+}
 
 bool read_input_mode(unsigned long& mode) {
   log("read_input_mode");
@@ -172,11 +184,25 @@ short key_state(int virtual_key) {
   return found == current().answers.key_states.end() ? short{0} : found->second;
 }
 
-void sleep_for(int milliseconds) { log("sleep_for", milliseconds); }
+void sleep_for(int milliseconds) {
+  log("sleep_for", milliseconds);
+}
 
 folder_attempt make_folder(const std::string& path) {
   log("make_folder", path);
-  return {folder_status::made, {}};
+  auto& folders = current().answers.folders;
+  auto found = folders.find(path);
+  if (found == folders.end()) return {folder_status::made, {}};
+  auto answer = found->second;
+  folders.erase(found);
+  return answer;
+}
+
+bool free_inodes(const std::string& path, unsigned long long& count) {
+  log("free_inodes", path);
+  if (!current().answers.free_inodes) return false;
+  count = *current().answers.free_inodes;
+  return true;
 }
 
 }  // namespace gongjv::platform

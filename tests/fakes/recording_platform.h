@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ struct script {
   int font_width = 8;
   int font_height = 16;
   std::map<int, short> key_states;  // virtual key -> GetKeyState result
+  bool output_terminal = false;
+  std::optional<unsigned long long> free_inodes;  // none: the file system does not say
+  // make_folder answers by path, each given once; after that, and for every other path, the
+  // folder is made.
+  std::map<std::string, platform::folder_attempt> folders;
 };
 
 // The log and the script of the current test.

@@ -17,6 +17,7 @@ struct point {
 };
 
 // Text, cursor and screen of standard output.
+bool output_is_terminal();
 bool set_text_attribute(unsigned short attribute);
 bool move_cursor(short x, short y);  // 0-based; refused outside the screen
 bool set_cursor_info(unsigned size, bool visible);
@@ -51,5 +52,9 @@ struct folder_attempt {
   std::string reason;  // the system's message, for failed
 };
 folder_attempt make_folder(const std::string& path);
+
+// The free inodes of the file system holding path, or its nearest existing folder above;
+// false when the file system does not say.
+bool free_inodes(const std::string& path, unsigned long long& count);
 
 }  // namespace gongjv::platform

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,11 +14,11 @@
 
 namespace gongjv::platform {
 
-namespace {
-
 bool output_is_terminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
+
+namespace {
 
 // Control sequences go through std::cout so that they stay in order with the text around them.
 void write_control(std::string_view sequence) {
@@ -86,14 +87,31 @@ folder_attempt make_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
   if (error == ENOENT) return {folder_status::missing_parent, {}};
-  if (error == EEXIST) {
-    struct stat found;
-    if (::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) {
-      return {folder_status::exists, {}};
-    }
-    return {folder_status::failed, "a file of that name is in the way"};
+  struct stat found;
+  if (error == EEXIST && ::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) {
+    return {folder_status::exists, {}};
   }
   return {folder_status::failed, std::strerror(error)};
+}
+
+bool free_inodes(const std::string& path, unsigned long long& count) {
+  std::string folder = path.empty() ? "." : path;
+  struct statvfs system;
+  while (::statvfs(folder.c_str(), &system) != 0) {
+    if (errno != ENOENT || folder == "." || folder == "/") return false;
+    // The nearest folder above: drop trailing slashes, then the last name.
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos) {
+      folder = ".";
+    } else {
+      folder.resize(slash == 0 ? 1 : slash);
+    }
+  }
+  // A file system without an inode table reports none at all.
+  if (system.f_files == 0) return false;
+  count = system.f_favail;
+  return true;
 }
 
 }  // namespace gongjv::platform

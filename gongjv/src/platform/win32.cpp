@@ -26,6 +26,11 @@ std::string system_message(DWORD error) {
 
 }  // namespace
 
+bool output_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 bool set_text_attribute(unsigned short attribute) {
   // Text still in the stream's buffer must come out in the attribute it was written under.
   std::cout.flush();
@@ -57,13 +62,17 @@ folder_attempt make_folder(const std::string& path) {
   const DWORD error = GetLastError();
   if (error == ERROR_PATH_NOT_FOUND) return {folder_status::missing_parent, {}};
   if (error == ERROR_ALREADY_EXISTS) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const DWORD found = GetFileAttributesA(path.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY)) {
       return {folder_status::exists, {}};
     }
-    return {folder_status::failed, "a file of that name is in the way"};
   }
   return {folder_status::failed, system_message(error)};
+}
+
+// NTFS has no fixed inode table; a tree is limited by the free space alone.
+bool free_inodes(const std::string&, unsigned long long&) {
+  return false;
 }
 
 }  // namespace gongjv::platform

@@ -1,0 +1,127 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <gongjv>
+
+#include "fakes/recording_platform.h"
+
+namespace gongjv {
+namespace {
+
+using platform::folder_status;
+using ::testing::ElementsAre;
+
+struct number_case {
+  long long number;
+  const char* text;
+};
+
+class in_str_test : public ::testing::TestWithParam<number_case> {};
+
+TEST_P(in_str_test, writes_decimal_digits) {
+  EXPECT_EQ(in_str(GetParam().number), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(numbers, in_str_test,
+                         ::testing::Values(number_case{0, "0"}, number_case{1, "1"},
+                                           number_case{9, "9"}, number_case{10, "10"},
+                                           number_case{300, "300"},
+                                           number_case{1000000007, "1000000007"},
+                                           number_case{LLONG_MAX, "9223372036854775807"},
+                                           number_case{-1, "-1"}, number_case{-300, "-300"},
+                                           number_case{LLONG_MIN, "-9223372036854775808"}));
+
+class shell_test : public fake::recorded_test {};
+
+TEST_F(shell_test, biaoti_sizes_the_console_before_titling_it) {
+  biaoti(50, 25, "\xCE\xC4\xBC\xFE");
+  EXPECT_THAT(calls(), ElementsAre("set_console_size 50 25", "set_title \xCE\xC4\xBC\xFE"));
+}
+
+TEST_F(shell_test, cd_waits_then_clears) {
+  cd(0);
+  cd(120);
+  EXPECT_THAT(calls(), ElementsAre("sleep_for 0", "clear_screen", "sleep_for 120", "clear_screen"));
+}
+
+TEST_F(shell_test, de_hands_over_the_low_16_bits) {
+  de(15);
+  de(0x1C0F0);
+  de(-1);
+  EXPECT_THAT(calls(), ElementsAre("set_text_attribute 15", "set_text_attribute 49392",
+                                   "set_text_attribute 65535"));
+}
+
+// make_folders against scripted answers: which attempts it makes, in which order.
+class make_folders_test : public fake::recorded_test {
+ protected:
+  void answer(const std::string& path, folder_status status, std::string reason = {}) {
+    answers().folders[path] = {status, std::move(reason)};
+  }
+};
+
+TEST_F(make_folders_test, one_attempt_when_the_parent_exists) {
+  EXPECT_TRUE(make_folders("t/w1/").exists);
+  answer("t/w2/", folder_status::exists);
+  EXPECT_TRUE(make_folders("t/w2/").exists);
+  EXPECT_THAT(calls(), ElementsAre("make_folder t/w1/", "make_folder t/w2/"));
+}
+
+TEST_F(make_folders_test, climbs_to_the_first_folder_that_can_be_made_then_descends) {
+  answer("a/b/c/", folder_status::missing_parent);
+  answer("a/b/", folder_status::missing_parent);
+  answer("a/", folder_status::exists);
+  EXPECT_TRUE(make_folders("a/b/c/").exists);
+  EXPECT_THAT(calls(), ElementsAre("make_folder a/b/c/", "make_folder a/b/", "make_folder a/",
+                                   "make_folder a/b/", "make_folder a/b/c/"));
+}
+
+TEST_F(make_folders_test, doubled_separators_name_the_same_folders) {
+  answer("a//b//", folder_status::missing_parent);
+  EXPECT_TRUE(make_folders("a//b//").exists);
+  EXPECT_THAT(calls(), ElementsAre("make_folder a//b//", "make_folder a//", "make_folder a//b//"));
+}
+
+TEST_F(make_folders_test, a_failure_above_names_that_folder) {
+  answer("f/x/y", folder_status::missing_parent);
+  answer("f/x/", folder_status::missing_parent);
+  answer("f/", folder_status::failed, "File exists");
+  const auto outcome = make_folders("f/x/y");
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.reason, "f/: File exists");
+  EXPECT_THAT(calls(), ElementsAre("make_folder f/x/y", "make_folder f/x/", "make_folder f/"));
+}
+
+TEST_F(make_folders_test, a_failure_of_the_folder_itself_gives_the_system_reason) {
+  answer("ro/w1", folder_status::failed, "Permission denied");
+  const auto outcome = make_folders("ro/w1");
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.reason, "Permission denied");
+  EXPECT_THAT(calls(), ElementsAre("make_folder ro/w1"));
+}
+
+TEST_F(make_folders_test, stops_when_no_folder_above_can_be_found) {
+  answer("x/y", folder_status::missing_parent);
+  answer("x/", folder_status::missing_parent);
+  const auto outcome = make_folders("x/y");
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_FALSE(outcome.reason.empty());
+  EXPECT_THAT(calls(), ElementsAre("make_folder x/y", "make_folder x/"));
+}
+
+TEST_F(make_folders_test, an_empty_path_makes_nothing) {
+  const auto outcome = make_folders("");
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.reason, "no folder was named");
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(make_folders_test, wjcc_joins_with_one_separator_and_makes_the_folder) {
+  EXPECT_EQ(wjcc("t/", "name.txt"), std::string("t/") + path_separator + "name.txt");
+  EXPECT_EQ(wjcc("", "name.txt"), std::string(1, path_separator) + "name.txt");
+  EXPECT_THAT(calls(), ElementsAre("make_folder t/"));
+}
+
+}  // namespace
+}  // namespace gongjv
