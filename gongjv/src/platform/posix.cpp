@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix_terminal.h"
 
 namespace gongjv::platform {
 
@@ -19,12 +19,6 @@ bool output_is_terminal() {
 }
 
 namespace {
-
-// Control sequences go through std::cout so that they stay in order with the text around them.
-void write_control(std::string_view sequence) {
-  std::cout.write(sequence.data(), static_cast<std::streamsize>(sequence.size()));
-  std::cout.flush();
-}
 
 // Windows colour bits are blue 1, green 2, red 4; ANSI colour indexes are red 1, green 2, blue 4.
 int ansi_colour(unsigned bits) {
@@ -50,13 +44,12 @@ bool set_text_attribute(unsigned short attribute) {
   if (attribute & 0x4000) sequence += ";7";
   if (attribute & 0x8000) sequence += ";4";
   sequence += 'm';
-  write_control(sequence);
-  return true;
+  return terminal::write_attribute(sequence);
 }
 
 void set_console_size(int columns, int lines) {
   if (!output_is_terminal()) return;
-  write_control("\x1b[8;" + std::to_string(lines) + ';' + std::to_string(columns) + 't');
+  terminal::write_control("\x1b[8;" + std::to_string(lines) + ';' + std::to_string(columns) + 't');
 }
 
 void set_title(const std::string& title) {
@@ -72,11 +65,11 @@ void set_title(const std::string& title) {
     sequence += title[at];
   }
   sequence += '\a';
-  write_control(sequence);
+  terminal::write_control(sequence);
 }
 
 void clear_screen() {
-  if (output_is_terminal()) write_control("\x1b[H\x1b[2J");
+  if (output_is_terminal()) terminal::write_control("\x1b[H\x1b[2J");
 }
 
 void sleep_for(int milliseconds) {
@@ -112,6 +105,96 @@ bool free_inodes(const std::string& path, unsigned long long& count) {
   if (system.f_files == 0) return false;
   count = system.f_favail;
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor, input mode, windows, mouse and keys on a terminal. A terminal cell counts as 8 x 16
+// pixels, so that the pixel arithmetic of the helpers gives cells back.
+
+namespace {
+
+constexpr int cell_width = 8, cell_height = 16;
+
+// What a fresh Windows console reports for its input: processed, line and echo input, window
+// and mouse input, insert mode, Quick Edit and extended flags. A terminal has no such mode; it
+// is only remembered.
+unsigned long input_mode = 0x1F7;
+
+}  // namespace
+
+bool move_cursor(short x, short y) {
+  int rows = 0, columns = 0;
+  if (!terminal::window_size(rows, columns) || x < 0 || y < 0 || x >= columns || y >= rows) {
+    return false;
+  }
+  return terminal::write_control("\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) +
+                                 'H');
+}
+
+bool set_cursor_info(unsigned, bool visible) {
+  return terminal::write_cursor_visibility(visible);
+}
+
+bool read_input_mode(unsigned long& mode) {
+  if (!terminal::input_is_terminal()) return false;
+  mode = input_mode;
+  return true;
+}
+
+bool write_input_mode(unsigned long mode) {
+  if (!terminal::input_is_terminal()) return false;
+  input_mode = mode;
+  return true;
+}
+
+window_handle console_window() {
+  return nullptr;
+}
+
+bool read_window_style(window_handle, long&) {
+  return false;
+}
+
+bool write_window_style(window_handle, long) {
+  return false;
+}
+
+bool set_window_position(window_handle, window_handle, unsigned) {
+  return false;
+}
+
+bool is_window(window_handle) {
+  return false;
+}
+
+bool foreground_client_rect(rect& client) {
+  int rows = 0, columns = 0;
+  if (!terminal::window_size(rows, columns)) return false;
+  client = {0, 0, columns * cell_width, rows * cell_height};
+  return true;
+}
+
+bool mouse_position(point& screen) {
+  terminal::cell mouse;
+  if (!terminal::mouse_cell(mouse)) return false;
+  screen = {(mouse.column - 1) * cell_width, (mouse.row - 1) * cell_height};
+  return true;
+}
+
+// The terminal is the whole screen: screen and client positions coincide.
+bool screen_to_client(point&) {
+  return output_is_terminal();
+}
+
+bool console_font_cell(int& width, int& height) {
+  width = cell_width;
+  height = cell_height;
+  return true;
+}
+
+short key_state(int virtual_key) {
+  constexpr short down = static_cast<short>(0x8000);
+  return terminal::key_down(virtual_key) ? down : short{0};
 }
 
 }  // namespace gongjv::platform

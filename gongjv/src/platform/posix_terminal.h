@@ -1,0 +1,36 @@
+// The terminal session of a POSIX program: the control sequences the library writes, the input
+// it reads from the terminal, and what it has changed there. Whatever it changed (mouse
+// tracking, the input mode, a hidden cursor, colours) is put back at normal exit and on SIGINT,
+// SIGTERM, SIGHUP and SIGTSTP, and set up again after SIGCONT, so that no shell is left broken.
+#pragma once
+
+#include <string_view>
+
+#include "platform/terminal_input.h"
+
+namespace gongjv::platform::terminal {
+
+bool input_is_terminal();
+
+// Writes a control sequence to standard output after everything written before it through
+// std::cout or stdio. Writes nothing and fails when standard output is not a terminal.
+bool write_control(std::string_view sequence);
+
+// The same for the sequences that change the terminal's state: they are remembered, put back
+// and set up again.
+bool write_attribute(std::string_view sgr);
+bool write_cursor_visibility(bool visible);
+
+// The size of the terminal of standard output; fails when it is not a terminal or has no size.
+bool window_size(int& rows, int& columns);
+
+// The cell of the last mouse report. The first call switches on any-motion tracking in SGR
+// format; every call reads the input waiting on standard input and fails while no report has
+// come.
+bool mouse_cell(cell& position);
+
+// Whether the key with this Windows virtual-key code is down, from the input waiting on
+// standard input and what was read before (see input_decoder::take).
+bool key_down(int virtual_key);
+
+}  // namespace gongjv::platform::terminal

@@ -1,0 +1,161 @@
+#include "platform/terminal_input.h"
+
+#include <charconv>
+
+namespace gongjv::platform::terminal {
+namespace {
+
+// Windows virtual-key codes. The three mouse buttons double as bits of a button set.
+constexpr int vk_lbutton = 0x01, vk_rbutton = 0x02, vk_mbutton = 0x04;
+constexpr int vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0D, vk_shift = 0x10;
+constexpr int vk_control = 0x11, vk_escape = 0x1B, vk_end = 0x23, vk_home = 0x24;
+constexpr int vk_left = 0x25, vk_up = 0x26, vk_right = 0x27, vk_down = 0x28;
+
+constexpr char escape = '\x1b';
+// A control sequence longer than this is noise, not one cut short.
+constexpr std::size_t longest_sequence = 32;
+
+bool is_mouse_button(int virtual_key) {
+  return virtual_key == vk_lbutton || virtual_key == vk_rbutton || virtual_key == vk_mbutton;
+}
+
+// The key of the final byte of CSI A..D, H, F or SS3 A..D, H, F; 0 for any other.
+int cursor_key(char final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return vk_up;
+    case 'B':
+      return vk_down;
+    case 'C':
+      return vk_right;
+    case 'D':
+      return vk_left;
+    case 'H':
+      return vk_home;
+    case 'F':
+      return vk_end;
+    default:
+      return 0;
+  }
+}
+
+// What an escape sequence that has not ended yet uses for now: nothing, so that it waits for its
+// next bytes, unless it is too long to be one, when its escape byte is dropped.
+std::size_t cut_short(std::string_view rest) {
+  return rest.size() < longest_sequence ? 0 : 1;
+}
+
+}  // namespace
+
+void input_decoder::feed(std::string_view bytes) {
+  pending_.append(bytes);
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    std::size_t used = 1;
+    if (rest[0] == escape) {
+      used = decode_escape(rest);
+      if (used == 0) break;
+    } else {
+      type(static_cast<unsigned char>(rest[0]));
+    }
+    rest.remove_prefix(used);
+  }
+  pending_.erase(0, pending_.size() - rest.size());
+}
+
+// Returns the bytes used, or 0 when the sequence is cut short.
+std::size_t input_decoder::decode_escape(std::string_view rest) {
+  if (rest.size() == 1 || (rest[1] != '[' && rest[1] != 'O')) {
+    typed_.set(vk_escape);
+    return 1;
+  }
+  if (rest.size() < 3) return cut_short(rest);
+  if (rest[1] == 'O') {
+    typed_.set(cursor_key(rest[2]));
+    return 3;
+  }
+  if (rest[2] == '<') return decode_mouse_report(rest);
+  if (rest[2] == 'M') return rest.size() < 6 ? cut_short(rest) : 6;  // a legacy mouse report
+  for (std::size_t at = 2; at < rest.size(); ++at) {
+    if (rest[at] >= 0x40 && rest[at] <= 0x7E) {
+      typed_.set(cursor_key(rest[at]));
+      return at + 1;
+    }
+  }
+  return cut_short(rest);
+}
+
+// ESC [ < code ; column ; row M (press or motion) or m (release). A sequence that breaks off
+// is skipped up to the byte that broke it.
+std::size_t input_decoder::decode_mouse_report(std::string_view rest) {
+  std::size_t at = 3;
+  int fields[3] = {};
+  char after = 0;
+  for (int& field : fields) {
+    at = static_cast<std::size_t>(
+        std::from_chars(rest.data() + at, rest.data() + rest.size(), field).ptr - rest.data());
+    if (at == rest.size()) return cut_short(rest);
+    after = rest[at++];
+    if (&field != &fields[2] && after != ';') return at;
+  }
+  if (after == 'M' || after == 'm') mouse_report(fields[0], {fields[2], fields[1]}, after == 'm');
+  return at;
+}
+
+void input_decoder::mouse_report(int code, cell position, bool released) {
+  mouse_ = position;
+  mouse_seen_ = true;
+  constexpr int motion = 32, wheel_or_extra = 64 | 128;
+  if (code & wheel_or_extra) return;
+  constexpr int buttons[] = {vk_lbutton, vk_mbutton, vk_rbutton, 0};
+  const unsigned button = static_cast<unsigned>(buttons[code & 3]);
+  if (code & motion) {
+    if (button == 0) held_ = pressed_ = 0;
+    held_ |= button;
+  } else if (released) {
+    held_ &= ~button;
+  } else {
+    held_ |= button;
+    pressed_ |= button;
+  }
+}
+
+void input_decoder::type(unsigned char byte) {
+  if (byte == '\r' || byte == '\n') {
+    typed_.set(vk_return);
+  } else if (byte == '\t') {
+    typed_.set(vk_tab);
+  } else if (byte == 0x7F || byte == '\b') {
+    typed_.set(vk_back);
+  } else if (byte >= 0x01 && byte <= 0x1A) {
+    typed_.set(vk_control);
+    typed_.set('A' + byte - 1);
+  } else if (byte >= 'a' && byte <= 'z') {
+    typed_.set(byte - 'a' + 'A');
+  } else if (byte >= 'A' && byte <= 'Z') {
+    typed_.set(vk_shift);
+    typed_.set(byte);
+  } else if (byte == ' ' || (byte >= '0' && byte <= '9')) {
+    typed_.set(byte);  // their virtual-key codes are their characters
+  }
+}
+
+bool input_decoder::mouse(cell& position) const {
+  if (mouse_seen_) position = mouse_;
+  return mouse_seen_;
+}
+
+bool input_decoder::take(int virtual_key) {
+  if (is_mouse_button(virtual_key)) {
+    const auto button = static_cast<unsigned>(virtual_key);
+    const bool down = ((held_ | pressed_) & button) != 0;
+    pressed_ &= ~button;
+    return down;
+  }
+  if (virtual_key < 0 || static_cast<std::size_t>(virtual_key) >= typed_.size()) return false;
+  const bool down = typed_.test(static_cast<std::size_t>(virtual_key));
+  typed_.reset(static_cast<std::size_t>(virtual_key));
+  return down;
+}
+
+}  // namespace gongjv::platform::terminal

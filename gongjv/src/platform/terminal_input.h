@@ -1,0 +1,45 @@
+// What the bytes a terminal sends as input say, in the terms of the Windows console: the cell
+// and buttons of the mouse from xterm SGR mouse reports, and the keys typed, by virtual-key
+// code.
+#pragma once
+
+#include <bitset>
+#include <string>
+#include <string_view>
+
+namespace gongjv::platform::terminal {
+
+struct cell {
+  int row = 0, column = 0;  // 1-based
+};
+
+class input_decoder {
+ public:
+  // Decodes what it can; an escape sequence cut short waits for the next bytes, except a lone
+  // escape at the end, which is the Escape key.
+  void feed(std::string_view bytes);
+
+  // The cell of the last mouse report; false while none has come.
+  bool mouse(cell& position) const;
+
+  // Whether the key is down, and forgets a press once it has been answered. A mouse button is
+  // down while it is held, and also at the first query after a press that ended before it, as
+  // long as the mouse has not moved without a button since. Any other key is down when it was
+  // typed since its last query.
+  bool take(int virtual_key);
+
+ private:
+  std::size_t decode_escape(std::string_view rest);
+  std::size_t decode_mouse_report(std::string_view rest);
+  void mouse_report(int code, cell position, bool released);
+  void type(unsigned char byte);
+
+  std::string pending_;
+  cell mouse_;
+  bool mouse_seen_ = false;
+  unsigned held_ = 0;     // mouse buttons down, as virtual-key bits
+  unsigned pressed_ = 0;  // mouse buttons pressed since their last query
+  std::bitset<256> typed_;
+};
+
+}  // namespace gongjv::platform::terminal
