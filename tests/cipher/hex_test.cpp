@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <gongjv>
+#include <string>
+
+#include "reference.h"
+
+namespace gongjv {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(toHex, writes_two_upper_case_digits_per_byte) {
+  EXPECT_EQ(jami::toHex("\x00\xAB\xFF"s), "00ABFF");
+  EXPECT_EQ(jami::toHex(""), "");
+  std::string all(256, '\0');
+  for (int v = 0; v < 256; ++v) all[v] = static_cast<char>(v);
+  const std::string text = jami::toHex(all);
+  ASSERT_EQ(text.size(), 512u);
+  for (int v = 0; v < 256; ++v) {
+    EXPECT_EQ(text.substr(2 * v, 2),
+              "0123456789ABCDEF"s.substr(v >> 4, 1) + "0123456789ABCDEF"s[v & 15]);
+  }
+}
+
+TEST(fromHex, reads_either_case_in_either_position) {
+  for (const char* text : {"00abFF", "00ABFF", "00AbfF", "00aBff"}) {
+    EXPECT_EQ(jami::fromHex(text), "\x00\xAB\xFF"s) << text;
+  }
+  EXPECT_EQ(jami::fromHex("0123456789ABCDEFabcdef"),
+            "\x01\x23\x45\x67\x89\xAB\xCD\xEF\xAB\xCD\xEF"s);
+  EXPECT_EQ(jami::fromHex(""), "");
+}
+
+TEST(fromHex, rejects_the_whole_text_for_one_bad_character) {
+  for (const std::string& text :
+       {"0"s, "0123456"s, "0G"s, "G0"s, "0x1F"s, "0A  "s, " 0A0"s, "0A\n"s, "00ABF\x80"s,
+        "\xC3\xA9"
+        "0A"s,
+        "+1"s, "0A0B0C0D0E0F0g"s, "0A0B0C0D0E0F/0"s, "0A0B0C0D0E0F:0"s, "0A0B0C0D0E0F@0"s,
+        "0A0B0C0D0E0F`0"s, "0A0B0C0D0E0FG0"s, std::string(2, '\0')}) {
+    EXPECT_EQ(jami::fromHex(text), "") << text;
+  }
+}
+
+TEST(fromHex, every_byte_value_decodes_only_when_it_is_a_digit) {
+  const std::string digits = "0123456789ABCDEFabcdef";
+  for (int c = 0; c < 256; ++c) {
+    const std::string text = "A"s + static_cast<char>(c);
+    const bool digit = digits.find(static_cast<char>(c)) != std::string::npos;
+    EXPECT_EQ(jami::fromHex(text).size(), digit ? 1u : 0u) << c;
+  }
+}
+
+TEST(fromHex, inverts_toHex) {
+  for (std::size_t n : {1u, 2u, 31u, 64u, 1000u}) {
+    const std::string bytes = testing::random_bytes(n, static_cast<std::uint32_t>(n));
+    EXPECT_EQ(jami::fromHex(jami::toHex(bytes)), bytes);
+  }
+  EXPECT_EQ(jami::fromHex(jami::toHex(std::string(9, '\0'))), std::string(9, '\0'));
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+TEST(hex_envelope, round_trips_in_either_case) {
+  for (const std::string& plain :
+       {"x"s, "\x00"s, "Hello, World!"s, testing::random_bytes(700, 1)}) {
+    const std::string text = jami::encryptToHex(plain);
+    EXPECT_EQ(text.size(), 2 * plain.size() + 12);
+    EXPECT_EQ(text.substr(0, 2), "05");
+    EXPECT_EQ(jami::toHex(jami::fromHex(text)), text) << "upper case only";
+    for (const std::string& form : {text, lower(text)}) {
+      EXPECT_TRUE(jami::canDecryptHex(form));
+      EXPECT_EQ(jami::decryptFromHex(form), plain);
+    }
+  }
+}
+
+TEST(hex_envelope, rejects_what_is_not_a_decryptable_envelope) {
+  const std::string valid = jami::encryptToHex("abc");
+  for (const std::string& text :
+       {""s, "05"s, jami::encryptToHex(""), "0123456789ABCDEF"s, valid.substr(1), valid + "0"s,
+        valid.substr(0, 12), "06" + valid.substr(2), valid.substr(0, 16) + "zz", valid + "00"s}) {
+    EXPECT_FALSE(jami::canDecryptHex(text)) << text;
+    EXPECT_EQ(jami::decryptFromHex(text), "") << text;
+  }
+  EXPECT_EQ(jami::encryptToHex(""), "05");
+  EXPECT_EQ(valid.size(), 18u);
+}
+
+TEST(hex_envelope, shortest_acceptable_text_has_14_characters) {
+  const std::string text = jami::encryptToHex("\x7F");
+  ASSERT_EQ(text.size(), 14u);
+  EXPECT_TRUE(jami::canDecryptHex(text));
+  for (std::size_t size = 0; size < 14; ++size) {
+    EXPECT_FALSE(jami::canDecryptHex(text.substr(0, size))) << size;
+  }
+}
+
+TEST(hex_envelope, every_changed_digit_value_is_caught_and_case_is_not) {
+  const std::string text = jami::encryptToHex("tamper me");
+  const std::string digits = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (const char digit : digits) {
+      if (digit == text[i]) continue;
+      std::string damaged = text;
+      damaged[i] = digit;
+      ASSERT_FALSE(jami::canDecryptHex(damaged)) << i << digit;
+      ASSERT_EQ(jami::decryptFromHex(damaged), "");
+    }
+    std::string recased = text;
+    recased[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(recased[i])));
+    EXPECT_EQ(jami::decryptFromHex(recased), "tamper me");
+  }
+}
+
+}  // namespace
+}  // namespace gongjv
