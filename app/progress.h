@@ -1,0 +1,22 @@
+// The line under the working text that shows how far a long walk has come. It is drawn only on
+// a terminal, only after the first half second, and erased before the last line, so that the
+// final screen and every byte written to a pipe are the dialogue alone.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+class progress_line {
+ public:
+  explicit progress_line(unsigned long long total);
+  void update(unsigned long long reached);
+  void erase();
+
+ private:
+  using clock = std::chrono::steady_clock;
+  unsigned long long total_;
+  bool on_terminal_;
+  clock::time_point start_ = clock::now();
+  clock::time_point drawn_at_{};
+  std::size_t drawn_width_ = 0;
+};

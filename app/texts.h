@@ -1,0 +1,16 @@
+// The dialogue's texts in the console's encoding: GBK bytes on Windows, UTF-8 on terminals.
+#pragma once
+
+#include <string_view>
+
+namespace texts {
+
+extern const std::string_view title;              // 文件
+extern const std::string_view layers_question;    // 请输入你想要堆叠的层数
+extern const std::string_view count_question;     // 请输入你想要输出的文件的数量
+extern const std::string_view location_question;  // 请输入你想要输出的位置
+extern const std::string_view working;            // 生成中...
+extern const std::string_view done;               // 生成成功
+extern const std::string_view failed;             // 生成失败
+
+}  // namespace texts
