@@ -1,11 +1,12 @@
 // wjcc and make_folders on a real file system.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <gongjv>
-#include <random>
 #include <string>
+
+#include "support/temp_folder.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -14,96 +15,67 @@
 namespace gongjv {
 namespace {
 
-namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 constexpr char sep = path_separator;
 
 class folders_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ =
-        fs::temp_directory_path() / ("gongjv-folders-" + std::to_string(std::random_device{}()));
-    fs::create_directory(root_);
-  }
-  void TearDown() override {
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      if (entry.is_directory()) fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add);
-    }
-    fs::remove_all(root_);
-  }
-  // root, then the given relative path with the platform's separators
-  std::string at(const std::string& relative) const {
-    std::string path = root_.string() + sep;
-    for (char c : relative) path += c == '/' ? sep : c;
-    return path;
-  }
-  static void write_file(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::size_t entries_below_root() const {
-    return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(root_), {}));
-  }
-
-  fs::path root_;
+  testing::temp_folder temp_;
 };
 
 TEST_F(folders_test, wjcc_makes_every_missing_folder_and_no_file) {
-  fs::create_directory(at("a"));
-  const std::string folder = at("a/b/c/");
+  std::filesystem::create_directory(temp_.at("a"));
+  const std::string folder = temp_.at("a/b/c/");
   EXPECT_EQ(wjcc(folder, "name.txt"), folder + sep + "name.txt");
-  EXPECT_TRUE(fs::is_directory(at("a/b")));
-  EXPECT_TRUE(fs::is_directory(at("a/b/c")));
-  EXPECT_EQ(entries_below_root(), 3u);
+  EXPECT_THAT(temp_.contents(), ElementsAre("a/", "a/b/", "a/b/c/"));
 }
 
 TEST_F(folders_test, wjcc_without_a_trailing_separator_joins_with_one) {
-  EXPECT_EQ(wjcc(at("x"), "n"), at("x") + sep + "n");
-  EXPECT_TRUE(fs::is_directory(at("x")));
+  EXPECT_EQ(wjcc(temp_.at("x"), "n"), temp_.at("x") + sep + "n");
+  EXPECT_THAT(temp_.contents(), ElementsAre("x/"));
 }
 
 TEST_F(folders_test, an_existing_folder_keeps_its_contents) {
-  fs::create_directories(at("keep/inner"));
-  write_file(at("keep/data"), std::string("\0bytes\xFF", 7));
-  EXPECT_TRUE(make_folders(at("keep/")).exists);
-  EXPECT_EQ(wjcc(at("keep"), "data"), at("keep/data"));
-  EXPECT_EQ(read_file(at("keep/data")), std::string("\0bytes\xFF", 7));
-  EXPECT_EQ(entries_below_root(), 3u);
+  std::filesystem::create_directories(temp_.at("keep/inner"));
+  const std::string content("\0bytes\xFF", 7);
+  temp_.write_file(temp_.at("keep/data"), content);
+  EXPECT_TRUE(make_folders(temp_.at("keep/")).exists);
+  EXPECT_EQ(wjcc(temp_.at("keep"), "data"), temp_.at("keep/data"));
+  EXPECT_EQ(temp_.read_file(temp_.at("keep/data")), content);
+  EXPECT_THAT(temp_.contents(), ElementsAre("keep/", "keep/data", "keep/inner/"));
 }
 
 TEST_F(folders_test, missing_folders_below_an_existing_one_are_made) {
-  fs::create_directory(at("w1"));
-  write_file(at("w1/file"), "kept");
-  EXPECT_TRUE(make_folders(at("w1/w2/w3/")).exists);
-  EXPECT_TRUE(fs::is_directory(at("w1/w2/w3")));
-  EXPECT_EQ(read_file(at("w1/file")), "kept");
+  std::filesystem::create_directory(temp_.at("w1"));
+  temp_.write_file(temp_.at("w1/file"), "kept");
+  EXPECT_TRUE(make_folders(temp_.at("w1/w2/w3/")).exists);
+  EXPECT_THAT(temp_.contents(), ElementsAre("w1/", "w1/file", "w1/w2/", "w1/w2/w3/"));
+  EXPECT_EQ(temp_.read_file(temp_.at("w1/file")), "kept");
 }
 
 TEST_F(folders_test, an_empty_folder_path_makes_nothing) {
-  const auto saved = fs::current_path();
-  fs::current_path(root_);
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(temp_.at());
   EXPECT_EQ(wjcc("", "name.txt"), std::string(1, sep) + "name.txt");
-  fs::current_path(saved);
-  EXPECT_EQ(entries_below_root(), 0u);
+  std::filesystem::current_path(saved);
+  EXPECT_THAT(temp_.contents(), IsEmpty());
 }
 
 TEST_F(folders_test, a_file_in_the_way_is_a_failure_with_a_reason) {
-  write_file(at("plain"), "not a folder");
-  for (const auto& path : {at("plain"), at("plain/sub/w1/")}) {
+  temp_.write_file(temp_.at("plain"), "not a folder");
+  for (const auto& path : {temp_.at("plain"), temp_.at("plain/sub/w1/")}) {
     const auto outcome = make_folders(path);
     EXPECT_FALSE(outcome.exists) << path;
     EXPECT_FALSE(outcome.reason.empty()) << path;
   }
-  EXPECT_EQ(read_file(at("plain")), "not a folder");
-  EXPECT_EQ(entries_below_root(), 1u);
+  EXPECT_EQ(temp_.read_file(temp_.at("plain")), "not a folder");
+  EXPECT_THAT(temp_.contents(), ElementsAre("plain"));
 }
 
 TEST_F(folders_test, a_path_longer_than_the_platform_takes_is_a_failure) {
-  std::string path = at("");
+  std::string path = temp_.at();
   while (path.size() < 70000) path += std::string("w1") + sep;
   const auto outcome = make_folders(path);
   EXPECT_FALSE(outcome.exists);
@@ -113,9 +85,10 @@ TEST_F(folders_test, a_path_longer_than_the_platform_takes_is_a_failure) {
 #ifndef _WIN32
 TEST_F(folders_test, a_read_only_folder_gives_the_system_reason) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  fs::create_directory(at("ro"));
-  fs::permissions(at("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-  const auto outcome = make_folders(at("ro/w1/"));
+  std::filesystem::create_directory(temp_.at("ro"));
+  std::filesystem::permissions(
+      temp_.at("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const auto outcome = make_folders(temp_.at("ro/w1/"));
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.reason, "Permission denied");
 }

@@ -1,0 +1,140 @@
+#include "run_program.h"
+
+#include <stdexcept>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace gongjv::testing {
+
+#ifdef _WIN32
+
+namespace {
+
+struct pipe_ends {
+  HANDLE read = nullptr, write = nullptr;
+};
+
+// Both ends inheritable, then the parent's end taken back.
+pipe_ends make_pipe(bool child_reads) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  pipe_ends ends;
+  if (!CreatePipe(&ends.read, &ends.write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  SetHandleInformation(child_reads ? ends.write : ends.read, HANDLE_FLAG_INHERIT, 0);
+  return ends;
+}
+
+std::string read_all(HANDLE from) {
+  std::string text;
+  char buffer[4096];
+  DWORD count = 0;
+  while (ReadFile(from, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    text.append(buffer, count);
+  }
+  CloseHandle(from);
+  return text;
+}
+
+}  // namespace
+
+program_run run_program(const std::string& program, const std::string& folder,
+                        const std::string& input) {
+  auto in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.read;
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  std::string command = '"' + program + '"';
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, folder.c_str(), &startup, &process);
+  CloseHandle(in.read);
+  CloseHandle(out.write);
+  CloseHandle(err.write);
+  if (!started) throw std::runtime_error("cannot start " + program);
+
+  program_run run;
+  std::thread error_reader([&] { run.err = read_all(err.read); });
+  DWORD written = 0;
+  WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(in.write);
+  run.out = read_all(out.read);
+  error_reader.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  run.status = static_cast<int>(status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return run;
+}
+
+#else
+
+namespace {
+
+std::string read_all(int from) {
+  std::string text;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = ::read(from, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(from);
+  return text;
+}
+
+}  // namespace
+
+program_run run_program(const std::string& program, const std::string& folder,
+                        const std::string& input) {
+  // A program that stops reading early must not end this one.
+  ::signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe2");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
+
+  program_run run;
+  std::thread error_reader([&] { run.err = read_all(err[0]); });
+  for (std::size_t sent = 0; sent < input.size();) {
+    const ssize_t count = ::write(in[1], input.data() + sent, input.size() - sent);
+    if (count <= 0) break;
+    sent += static_cast<std::size_t>(count);
+  }
+  ::close(in[1]);
+  run.out = read_all(out[0]);
+  error_reader.join();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+#endif
+
+}  // namespace gongjv::testing
