@@ -1,39 +1,56 @@
 // The hex form: table-driven both ways, with no branch on the character class. Decoding folds
-// every character's class into one flag and looks at it once, at the end.
-#include <array>
-#include <cstring>
+// every character's class into one flag and looks at it once, at the end. The bulk of each
+// text runs in the active kernels; the steps here finish what they leave.
+#include <algorithm>
 #include <gongjv>
+
+#include "cipher/hex_tables.h"
+#include "cipher/kernels.h"
+#include "envelope.h"
 
 namespace gongjv {
 namespace {
 
-constexpr char hex_chars[] = "0123456789ABCDEF";
+using detail::hex_chars;
+using detail::hex_digit_values;
+using detail::not_a_digit;
 
-// The two digits of every byte value, in the order they are written.
-constexpr auto digit_pairs = [] {
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (std::size_t b = 0; b < pairs.size(); ++b) pairs[b] = {hex_chars[b >> 4], hex_chars[b & 15]};
-  return pairs;
-}();
+// Decodes text into bytes (half its length, the length checked even); false when any
+// character is not a digit.
+bool decode(const std::string& text, unsigned char* bytes) {
+  const std::size_t n = text.size() / 2;
+  unsigned char bad = 0;
+  std::size_t i = detail::active_kernels().from_hex(text.data(), n, bytes, bad);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (; i < n; ++i) {
+    const unsigned char high = hex_digit_values[in[2 * i]];
+    const unsigned char low = hex_digit_values[in[2 * i + 1]];
+    bad |= high | low;
+    bytes[i] = static_cast<unsigned char>((high << 4) | low);
+  }
+  return (bad & not_a_digit) == 0;
+}
 
-// A digit's value, or not_a_digit for every other byte.
-constexpr unsigned char not_a_digit = 0x80;
-constexpr auto digit_values = [] {
-  std::array<unsigned char, 256> values{};
-  values.fill(not_a_digit);
-  for (unsigned char c = 0; c < 10; ++c) values['0' + c] = c;
-  for (unsigned char c = 0; c < 6; ++c) values['A' + c] = values['a' + c] = 10 + c;
-  return values;
-}();
+// The envelope spelled by text, opened in its own buffer: the plain text lies back to front at
+// buffer[1, 1 + result). 0 for every text that does not decrypt.
+std::size_t open_hex(const std::string& text, std::string& buffer) {
+  if (text.empty() || text.size() % 2 != 0) return 0;
+  buffer.assign(text.size() / 2, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  if (!decode(text, bytes)) return 0;
+  return detail::open_in_place_reversed(bytes, buffer.size());
+}
 
 }  // namespace
 
 std::string jami::toHex(const std::string& bytes) {
   std::string text(bytes.size() * 2, '\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char* out = text.data();
-  for (const char c : bytes) {
-    std::memcpy(out, digit_pairs[static_cast<unsigned char>(c)].data(), 2);
-    out += 2;
+  for (std::size_t i = detail::active_kernels().to_hex(in, bytes.size(), out); i < bytes.size();
+       ++i) {
+    out[2 * i] = hex_chars[in[i] >> 4];
+    out[2 * i + 1] = hex_chars[in[i] & 15];
   }
   return text;
 }
@@ -41,20 +58,17 @@ std::string jami::toHex(const std::string& bytes) {
 std::string jami::fromHex(const std::string& text) {
   if (text.size() % 2 != 0) return {};
   std::string bytes(text.size() / 2, '\0');
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  unsigned char classes = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const unsigned char high = digit_values[in[2 * i]];
-    const unsigned char low = digit_values[in[2 * i + 1]];
-    classes |= high | low;
-    bytes[i] = static_cast<char>((high << 4) | low);
-  }
-  if (classes & not_a_digit) return {};
+  if (!decode(text, reinterpret_cast<unsigned char*>(bytes.data()))) return {};
   return bytes;
 }
 
 bool jami::canDecryptHex(const std::string& text) {
-  return !decryptFromHex(text).empty();
+  try {
+    std::string buffer;
+    return open_hex(text, buffer) > 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::string jami::encryptToHex(const std::string& plain) {
@@ -63,10 +77,13 @@ std::string jami::encryptToHex(const std::string& plain) {
 
 std::string jami::decryptFromHex(const std::string& text) {
   try {
-    if (text.empty() || text.size() % 2 != 0) return {};
-    const std::string envelope = fromHex(text);
-    if (envelope.empty()) return {};
-    return decryptFiveTimes(envelope);
+    std::string buffer;
+    const std::size_t plain_size = open_hex(text, buffer);
+    if (plain_size == 0) return {};
+    // Reversing the marker with the text puts the text at the front.
+    std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(plain_size + 1));
+    buffer.resize(plain_size);
+    return buffer;
   } catch (...) {
     return {};
   }

@@ -96,7 +96,7 @@ bool free_inodes(const std::string& path, unsigned long long& count) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const auto slash = folder.find_last_of('/');
     if (slash == std::string::npos) {
-      folder = ".";
+      folder.assign(1, '.');  // not = ".": GCC 12 at -O3 warns falsely (-Wrestrict)
     } else {
       folder.resize(slash == 0 ? 1 : slash);
     }

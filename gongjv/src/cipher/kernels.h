@@ -1,0 +1,50 @@
+// The bulk loops of the envelope rounds and of the hex form, one set per instruction set.
+// Each bulk function handles whole blocks from the end where its walk starts and returns how
+// many bytes it did; the scalar steps in envelope.cpp and hex_form.cpp finish the rest, so
+// every path shares one definition of the byte-level result.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace gongjv::detail {
+
+// What a forward round carries along its walk: the last output byte (the running XOR of
+// layer 4) and the XOR of the outputs so far (the checksum of layer 5).
+struct forward_state {
+  unsigned char running = 0;
+  unsigned char checksum = 0;
+};
+
+struct cipher_kernels {
+  const char* name;
+  // A forward round whose input lies back to front at data[0, m): output bytes 0, 1, ... go
+  // to data[0], data[1], ...
+  std::size_t (*encrypt_up)(unsigned char* data, std::size_t m, forward_state& state);
+  // A forward round whose input lies front to back at data[0, m): the walk starts at the top,
+  // input byte j gives output byte m - 1 - j, written to data[j + 1].
+  std::size_t (*encrypt_down)(unsigned char* data, std::size_t m, forward_state& state);
+  // An inverse round over the body data[0, n) (front to back, its checksum at data[n]): the
+  // walk starts at the top and writes output byte n - 1 - k to data[k]. It never touches
+  // data[0], whose neighbour below is not part of the body. sum collects the bytes read.
+  std::size_t (*decrypt_down)(unsigned char* data, std::size_t n, unsigned char& sum);
+  // An inverse round over n + 1 bytes lying back to front (checksum at data[0]): output byte p
+  // goes to data[p], from data[p + 1] and data[p + 2]. Stops short of the last body byte,
+  // whose neighbour above lies outside. sum collects data[p + 1] for every p done.
+  std::size_t (*decrypt_up)(unsigned char* data, std::size_t n, unsigned char& sum);
+  std::size_t (*to_hex)(const unsigned char* bytes, std::size_t n, char* text);
+  // Decodes text[0, 2n) into bytes[0, n); bad gets a nonzero bit for any non-digit seen.
+  std::size_t (*from_hex)(const char* text, std::size_t n, unsigned char* bytes,
+                          unsigned char& bad);
+};
+
+// The kernels in use: the fastest this CPU runs, chosen on first use.
+const cipher_kernels& active_kernels();
+
+// Every set this CPU can run, fastest last; and a way to pick one, for tests and benchmarks.
+std::span<const cipher_kernels* const> runnable_kernels();
+void use_kernels(const cipher_kernels& kernels);
+
+extern const cipher_kernels scalar_kernels;
+
+}  // namespace gongjv::detail
