@@ -1,1 +1,75 @@
 #include <gongjv>
+#include <iostream>
+
+#include "platform/platform.h"
+
+namespace gongjv {
+namespace {
+
+// The window's size in cells counts a cell as 8 x 16 pixels, whatever the console's font.
+constexpr int cell_width = 8, cell_height = 16;
+
+// Cut to the console's 16-bit coordinate; no range check, so 0 becomes -1 and stays so.
+short console_coordinate(long long one_based) {
+  return static_cast<short>(static_cast<unsigned long long>(one_based) - 1);
+}
+
+// Half the window's rows, used as a column: the window's height, not its width, centres.
+long long centre_column() {
+  return GetActiveWindowSize().first / 2;
+}
+
+long long half_length(const std::string& text) {
+  return static_cast<long long>(text.size() >> 1);
+}
+
+}  // namespace
+
+bool ydgb(long long row, long long column) {
+  return platform::move_cursor(console_coordinate(column), console_coordinate(row));
+}
+
+bool ydgb_zj(int row, std::string text) {
+  return ydgb(row, ydgb_zj_hl(std::move(text)).first);
+}
+
+bool ydgb_zj(int row, int width) {
+  return ydgb(row, centre_column() - width / 2);
+}
+
+void ydgb_zj_sc(int row, std::string text) {
+  ydgb_zj(row, text);
+  std::cout << text;
+}
+
+pair_result ydgb_zj_hl(std::string text) {
+  const long long c = centre_column(), h = half_length(text);
+  return {c - h, c + h};
+}
+
+pair_result wz(bool client_relative, bool in_cells) {
+  platform::point mouse;
+  platform::mouse_position(mouse);
+  if (client_relative) platform::screen_to_client(mouse);
+  if (in_cells) {
+    int width = 0, height = 0;
+    // Standard output may not be a console: an unread or empty cell counts as 8 x 16.
+    if (!platform::console_font_cell(width, height) || width <= 0 || height <= 0) {
+      width = cell_width;
+      height = cell_height;
+    }
+    mouse.x /= width;
+    mouse.y /= height;
+  }
+  return {mouse.y + 1LL, mouse.x + 1LL};
+}
+
+pair_result GetActiveWindowSize() {
+  platform::rect client;
+  if (!platform::foreground_client_rect(client)) return {0, 0};
+  const long long height = static_cast<long long>(client.bottom) - client.top;
+  const long long width = static_cast<long long>(client.right) - client.left;
+  return {height / cell_height, width / cell_width};
+}
+
+}  // namespace gongjv

@@ -1,1 +1,62 @@
 #include <gongjv>
+#include <iostream>
+
+namespace gongjv {
+namespace {
+
+constexpr long long left_mouse_button = 0x01;  // VK_LBUTTON
+constexpr int after_button = 15;               // bright white on black
+
+long long length(const std::string& text) {
+  return static_cast<long long>(text.size());
+}
+
+}  // namespace
+
+bool pdbj(int row, int column, int first, int last, int attribute, std::string text) {
+  ycgb();
+  ycbj();
+  const auto [mouse_row, mouse_column] = wz(true, true);
+  const bool hovered = mouse_row == row && first <= mouse_column && mouse_column <= last;
+  ydgb(row, column);
+  // Lit, the colour becomes the background; unsigned, so a large attribute cannot overflow.
+  de(hovered ? static_cast<int>((static_cast<unsigned>(attribute) << 4) & 0xFFFF) : attribute);
+  // The text must reach the console while its attribute is in force.
+  std::cout << text << std::flush;
+  const bool pressed = hovered && axj(left_mouse_button);
+  de(after_button);
+  return pressed;
+}
+
+bool pddj_zj(int row, int attribute, std::string text) {
+  const auto [first, last] = ydgb_zj_hl(text);
+  const int column = static_cast<int>(first);
+  return pdbj(row, column, column, static_cast<int>(last), attribute, std::move(text));
+}
+
+bool pddj_zj_kh(int row, int attribute, std::string label, std::string before, std::string after) {
+  const auto [first, last] = ydgb_zj_hl(label);
+  ydgb(row, first - length(before) - 1);
+  std::cout << before << '[';
+  // Right after the label for every length: at the last column of the mouse range, an odd
+  // label would cover its own bracket.
+  ydgb(row, first + length(label));
+  std::cout << ']' << after;
+  const int column = static_cast<int>(first);
+  return pdbj(row, column, column, static_cast<int>(last), attribute, std::move(label));
+}
+
+bool pddj_kh(int row, int column, int attribute, std::string label, std::string before,
+             std::string after) {
+  const long long label_column = column + length(before) + 1;
+  const long long label_end = label_column + length(label) - 1;
+  ydgb(row, column);
+  std::cout << before << '[';
+  ydgb(row, label_end + 1);
+  std::cout << ']' << after;
+  const int label_start = static_cast<int>(label_column);
+  return pdbj(row, label_start, label_start, static_cast<int>(label_end), attribute,
+              std::move(label));
+}
+
+}  // namespace gongjv

@@ -36,9 +36,14 @@ std::string hex(unsigned long value) {
   return text.str();
 }
 
-// Appends what is written to std::cout to the log; consecutive writes join one entry.
+// Appends what is written to std::cout to the log; consecutive writes join one entry, and a
+// flush is an entry of its own, so that a test sees whether text left before what follows.
 class recording_buffer : public std::streambuf {
  protected:
+  int sync() override {
+    current().calls.emplace_back("flush");
+    return 0;
+  }
   int_type overflow(int_type c) override {
     if (c != traits_type::eof()) {
       char byte = traits_type::to_char_type(c);

@@ -51,11 +51,13 @@ struct recording {
 recording& current();
 
 // Base of every test that uses the fake: a fresh log and script, and std::cout recorded as
-// "write <bytes>" entries in the same log.
+// "write <bytes>" and "flush" entries in the same log.
 class recorded_test : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // A fresh log and script, for the next row of a table of cases.
+  void reset() { current() = recording{}; }
   std::vector<std::string>& calls() { return current().calls; }
   script& answers() { return current().answers; }
 
