@@ -126,14 +126,24 @@ TEST_F(hover_buttons, pdbj_stays_true_while_the_button_is_held) {
 }
 
 TEST_F(hover_buttons, pdbj_cuts_the_attribute_to_16_bits) {
-  put_mouse_on(5, 10);
-  pdbj(5, 9, 9, 15, 0x12345, "lit");
-  EXPECT_EQ(calls().at(7), "set_text_attribute 9296");  // 0x2450
-  reset();
-  place();
-  put_mouse_on(1, 1);
-  pdbj(5, 9, 9, 15, 0x1000C, "plain");
-  EXPECT_EQ(calls().at(7), "set_text_attribute 12");
+  struct attribute_case {
+    int attribute;
+    bool hovered;
+    const char* set;
+  };
+  for (const auto& [attribute, hovered, set] : {
+           attribute_case{0x12345, true, "set_text_attribute 13392"},     // 0x3450
+           attribute_case{0x7FFFFFFF, true, "set_text_attribute 65520"},  // 0xFFF0
+           attribute_case{-1, true, "set_text_attribute 65520"},
+           attribute_case{0x1000C, false, "set_text_attribute 12"},
+       }) {
+    SCOPED_TRACE(set);
+    reset();
+    place();
+    put_mouse_on(hovered ? 5 : 1, 10);
+    pdbj(5, 9, 9, 15, attribute, "text");
+    EXPECT_EQ(calls().at(7), set);
+  }
 }
 
 TEST_F(hover_buttons, pdbj_finds_the_mouse_cell_with_a_zero_or_unread_font) {
