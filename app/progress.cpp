@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include <algorithm>
 #include <gongjv>
 #include <iostream>
 #include <string>
@@ -22,12 +21,11 @@ void progress_line::update(unsigned long long reached) {
     return;
   }
   const auto percent = static_cast<int>(static_cast<double>(reached) * 100 / total_);
-  std::string line = std::to_string(reached) + " / " + std::to_string(total_) + "  " +
-                     std::to_string(percent) + "%";
-  const std::size_t width = line.size();
-  if (width < drawn_width_) line.append(drawn_width_ - width, ' ');
+  // The count only grows, so each line covers the one before.
+  const std::string line = std::to_string(reached) + " / " + std::to_string(total_) + "  " +
+                           std::to_string(percent) + "%";
   std::cout << '\r' << line << std::flush;
-  drawn_width_ = std::max(width, drawn_width_);
+  drawn_width_ = line.size();
   drawn_at_ = now;
 }
 

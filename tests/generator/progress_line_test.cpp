@@ -1,0 +1,51 @@
+// The progress line, drawn into the recording platform's standard output.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "fakes/recording_platform.h"
+#include "progress.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class progress_line_test : public gongjv::fake::recorded_test {};
+
+TEST_F(progress_line_test, stays_off_a_pipe) {
+  progress_line line(100);
+  std::this_thread::sleep_for(600ms);
+  line.update(50);
+  line.erase();
+  EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST_F(progress_line_test, a_short_run_draws_nothing) {
+  answers().output_terminal = true;
+  progress_line line(100);
+  line.update(50);
+  line.update(100);
+  line.erase();
+  EXPECT_THAT(calls(), IsEmpty());
+}
+
+TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then_goes) {
+  answers().output_terminal = true;
+  progress_line line(2000);
+  std::this_thread::sleep_for(550ms);
+  line.update(100);
+  line.update(150);  // too soon after the last drawing
+  std::this_thread::sleep_for(250ms);
+  line.update(2000);
+  line.erase();
+  line.erase();
+  EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%\r2000 / 2000  100%\r" +
+                                   std::string(17, ' ') + "\r"));
+}
+
+}  // namespace
