@@ -44,8 +44,8 @@ TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then
   line.update(2000);
   line.erase();
   line.erase();
-  EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%\r2000 / 2000  100%\r" +
-                                   std::string(17, ' ') + "\r"));
+  EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%", "flush", "write \r2000 / 2000  100%",
+                                   "flush", "write \r" + std::string(17, ' ') + "\r", "flush"));
 }
 
 }  // namespace
