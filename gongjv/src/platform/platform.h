@@ -3,6 +3,8 @@
 // Each primitive does one thing and reports success; none keeps the library's own state.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <gongjv>
 #include <string>
 
@@ -56,5 +58,42 @@ folder_attempt make_folder(const std::string& path);
 // The free inodes of the file system holding path, or its nearest existing folder above;
 // false when the file system does not say.
 bool free_inodes(const std::string& path, unsigned long long& count);
+
+// Files and the memory that holds them whole, for the jami file functions. These are real on
+// every build, tests included (posix_files.cpp, win32_files.cpp). Paths are handed to the
+// system as they are, up to their first NUL byte.
+using file = std::intptr_t;  // a descriptor or a HANDLE
+inline constexpr file no_file = -1;
+
+// Opens path for reading; a folder is refused. size is the file's size when it is a regular
+// file and 0 otherwise (a pipe, a device): read to the end either way.
+file open_to_read(const std::string& path, std::uint64_t& size);
+// Reads up to count bytes: the number read, 0 at the end, -1 on failure.
+long long read_some(file f, unsigned char* into, std::size_t count);
+bool write_all(file f, const unsigned char* from, std::size_t count);
+bool sync_file(file f);  // to the storage device
+bool close_file(file f);
+
+// What writing to an output path would write to.
+struct output_path {
+  bool exists = false;
+  bool regular = false;       // a regular file, not a device, pipe or folder
+  bool writable = false;      // a regular file that this process may write
+  std::string replaced_path;  // path, or the target of the symbolic link that path is
+};
+output_path inspect_output(const std::string& path);
+// Opens an existing file that is not regular (a device, a pipe) for writing, as it is.
+file open_to_write(const std::string& path);
+// Creates path, which must not exist yet (taken tells when it did), with the permission bits
+// of permissions_of when that names a file (POSIX), and the default ones otherwise.
+file create_new(const std::string& path, const std::string& permissions_of, bool& taken);
+// Moves from over to, replacing it, and makes the move itself durable.
+bool replace_file(const std::string& from, const std::string& to);
+bool remove_file(const std::string& path);
+
+// size bytes of memory that fault in cheaply (huge pages where the system offers them,
+// unless GONGJV_NO_HUGE_PAGES is set); null when there is not enough.
+unsigned char* allocate_pages(std::size_t size);
+void release_pages(unsigned char* pages, std::size_t size);
 
 }  // namespace gongjv::platform
