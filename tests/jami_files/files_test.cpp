@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <gongjv>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "jami_files/file_functions.h"
+
+namespace gongjv::testing {
+namespace {
+
+const std::string tampered_message = "文件可能已被篡改或不是有效的加密文件\n";
+
+std::string every_byte_value() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+std::string several_mebibytes() {
+  std::string bytes(3 * 1024 * 1024 + 17, '\0');
+  unsigned state = 1;
+  for (char& byte : bytes) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
+struct round_trip_case {
+  const char* name;
+  std::string plain;
+};
+void PrintTo(const round_trip_case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class round_trip : public file_functions, public ::testing::WithParamInterface<round_trip_case> {};
+
+TEST_P(round_trip, gives_back_every_byte_through_an_envelope_six_bytes_longer) {
+  const std::string& plain = GetParam().plain;
+  folder.write("plain", plain);
+
+  auto encrypted = encrypt("plain", "sealed");
+  ASSERT_TRUE(encrypted.result) << encrypted.standard_error;
+  EXPECT_EQ(encrypted.standard_error, "");
+  std::string envelope = folder.read("sealed");
+  EXPECT_EQ(envelope.size(), plain.size() + 6);
+  EXPECT_EQ(envelope[0], '\x05');
+  EXPECT_EQ(envelope, jami::encryptFiveTimes(plain));
+  EXPECT_TRUE(validate("sealed").result);
+
+  auto decrypted = decrypt("sealed", "opened");
+  ASSERT_TRUE(decrypted.result) << decrypted.standard_error;
+  EXPECT_EQ(decrypted.standard_error, "");
+  EXPECT_TRUE(folder.read("opened") == plain);
+  EXPECT_EQ(encrypted.standard_output + decrypted.standard_output, "");
+  EXPECT_EQ(folder.names(), (std::set<std::string>{"plain", "sealed", "opened"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    jami_files, round_trip,
+    ::testing::Values(round_trip_case{"one_byte", "x"},
+                      round_trip_case{"nul_eof_and_crlf", std::string("\0\x1A\r\n\r\n\0\x1A\n", 9)},
+                      round_trip_case{"every_byte_value", every_byte_value()},
+                      round_trip_case{"several_mebibytes", several_mebibytes()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a failing call finds, and what it must say and leave.
+struct failure_case {
+  const char* name;
+  bool encrypting;
+  enum { missing, folder, content } input;
+  std::string input_content;
+  enum { absent, old_content, in_missing_folder, is_folder } output;
+  std::string message;  // the text before the path, or the whole line
+  enum { no_path, input_path, output_path } path_in_message;
+};
+void PrintTo(const failure_case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class failure : public file_functions, public ::testing::WithParamInterface<failure_case> {};
+
+TEST_P(failure, says_why_on_one_line_of_standard_error_and_leaves_the_output_as_it_was) {
+  const failure_case& c = GetParam();
+  if (c.input == failure_case::content) folder.write("in", c.input_content);
+  if (c.input == failure_case::folder) std::filesystem::create_directory(folder.root() / "in");
+  std::string output = c.output == failure_case::in_missing_folder ? "nowhere/out" : "out";
+  if (c.output == failure_case::old_content) folder.write("out", "old output");
+  if (c.output == failure_case::is_folder) std::filesystem::create_directory(folder.root() / "out");
+  auto names_before = folder.names();
+
+  auto printed = c.encrypting ? encrypt("in", output) : decrypt("in", output);
+
+  std::string path = c.path_in_message == failure_case::input_path    ? folder.path("in")
+                     : c.path_in_message == failure_case::output_path ? folder.path(output)
+                                                                      : "";
+  EXPECT_FALSE(printed.result);
+  EXPECT_EQ(printed.standard_error, c.message + path + "\n");
+  EXPECT_EQ(printed.standard_output, "");
+  EXPECT_EQ(folder.names(), names_before);
+  if (c.output == failure_case::old_content) {
+    EXPECT_EQ(folder.read("out"), "old output");
+  }
+}
+
+const std::string envelope = jami::encryptFiveTimes("a plain text");
+
+INSTANTIATE_TEST_SUITE_P(
+    jami_files, failure,
+    ::testing::Values(
+        failure_case{"encrypt_missing_input", true, failure_case::missing, "", failure_case::absent,
+                     "无法打开输入文件: ", failure_case::input_path},
+        failure_case{"decrypt_missing_input", false, failure_case::missing, "",
+                     failure_case::old_content, "无法打开输入文件: ", failure_case::input_path},
+        failure_case{"encrypt_folder_as_input", true, failure_case::folder, "",
+                     failure_case::absent, "无法打开输入文件: ", failure_case::input_path},
+        failure_case{"encrypt_empty_input", true, failure_case::content, "",
+                     failure_case::old_content, "输入文件为空", failure_case::no_path},
+        failure_case{"decrypt_empty_input", false, failure_case::content, "",
+                     failure_case::old_content, "输入文件为空", failure_case::no_path},
+        failure_case{"decrypt_text_file", false, failure_case::content, "just some text\r\n",
+                     failure_case::absent, "文件可能已被篡改或不是有效的加密文件",
+                     failure_case::no_path},
+        failure_case{"decrypt_wrong_marker", false, failure_case::content,
+                     "\x06" + envelope.substr(1), failure_case::old_content,
+                     "文件可能已被篡改或不是有效的加密文件", failure_case::no_path},
+        failure_case{"decrypt_marker_alone", false, failure_case::content, "\x05",
+                     failure_case::absent, "文件可能已被篡改或不是有效的加密文件",
+                     failure_case::no_path},
+        failure_case{"encrypt_into_missing_folder", true, failure_case::content, "plain",
+                     failure_case::in_missing_folder,
+                     "无法打开输出文件: ", failure_case::output_path},
+        failure_case{"decrypt_into_missing_folder", false, failure_case::content, envelope,
+                     failure_case::in_missing_folder,
+                     "无法打开输出文件: ", failure_case::output_path},
+        failure_case{"encrypt_onto_a_folder", true, failure_case::content, "plain",
+                     failure_case::is_folder, "无法打开输出文件: ", failure_case::output_path}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(file_functions, a_longer_existing_output_is_cut_to_the_new_content) {
+  folder.write("plain", "short");
+  folder.write("out", std::string(5000, 'o'));
+  ASSERT_TRUE(encrypt("plain", "out").result);
+  EXPECT_EQ(folder.read("out"), jami::encryptFiveTimes("short"));
+
+  folder.write("long", std::string(5000, 'l'));
+  ASSERT_TRUE(decrypt("out", "long").result);
+  EXPECT_EQ(folder.read("long"), "short");
+}
+
+TEST_F(file_functions, the_same_path_is_encrypted_and_decrypted_in_place) {
+  const std::string plain("in place\0\r\n", 11);
+  folder.write("file", plain);
+  ASSERT_TRUE(encrypt("file", "file").result);
+  EXPECT_EQ(folder.read("file"), jami::encryptFiveTimes(plain));
+  ASSERT_TRUE(decrypt("file", "file").result);
+  EXPECT_TRUE(folder.read("file") == plain);
+  EXPECT_EQ(folder.names(), std::set<std::string>{"file"});
+}
+
+TEST_F(file_functions, a_failed_decryption_in_place_leaves_the_file_unchanged) {
+  folder.write("file", "not an envelope");
+  auto printed = decrypt("file", "file");
+  EXPECT_FALSE(printed.result);
+  EXPECT_EQ(printed.standard_error, tampered_message);
+  EXPECT_EQ(folder.read("file"), "not an envelope");
+  EXPECT_EQ(folder.names(), std::set<std::string>{"file"});
+}
+
+TEST_F(file_functions, every_change_of_one_byte_of_an_encrypted_file_is_caught) {
+  const std::string sealed = jami::encryptFiveTimes("short");
+  for (std::size_t at = 0; at < sealed.size(); ++at) {
+    for (int flip = 1; flip < 256; ++flip) {
+      std::string damaged = sealed;
+      damaged[at] = static_cast<char>(damaged[at] ^ flip);
+      folder.write("damaged", damaged);
+      ASSERT_FALSE(jami::isEncryptedFileValid(folder.path("damaged"))) << at << " ^ " << flip;
+    }
+    auto printed = decrypt("damaged", "out");
+    EXPECT_FALSE(printed.result) << at;
+    EXPECT_EQ(printed.standard_error, tampered_message) << at;
+    EXPECT_FALSE(folder.exists("out")) << at;
+  }
+}
+
+TEST_F(file_functions, validity_is_answered_silently_and_writes_nothing) {
+  folder.write("empty", "");
+  folder.write("text", "plain text, not an envelope");
+  folder.write("marker_only", "\x05");
+  folder.write("empty_plain_text", jami::encryptFiveTimes(""));
+  folder.write("sealed", jami::encryptFiveTimes("x"));
+  auto names_before = folder.names();
+
+  for (const char* invalid : {"missing", "empty", "text", "marker_only", "empty_plain_text"}) {
+    auto printed = validate(invalid);
+    EXPECT_FALSE(printed.result) << invalid;
+    EXPECT_EQ(printed.standard_output + printed.standard_error, "") << invalid;
+  }
+  auto printed = validate("sealed");
+  EXPECT_TRUE(printed.result);
+  EXPECT_EQ(printed.standard_output + printed.standard_error, "");
+  EXPECT_EQ(folder.names(), names_before);
+}
+
+}  // namespace
+}  // namespace gongjv::testing
