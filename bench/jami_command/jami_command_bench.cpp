@@ -1,0 +1,130 @@
+// `jami encrypt` of a large file in the page cache, against its peers run the same way: cp,
+// the limit of reading and writing a file, and openssl's AES-128-CTR with a fixed key and IV.
+// Each command is a whole child process; wait4 gives its page faults and peak resident memory.
+//
+//   jami_command_bench JAMI [MEBIBYTES=256] [ROUNDS=5]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct peer {
+  std::string name;
+  std::vector<std::string> command;
+  bool without_huge_pages = false;
+};
+
+struct measure {
+  double seconds = 0;
+  long faults = 0;
+  long peak_kib = 0;
+};
+
+measure run(const peer& p) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (p.without_huge_pages) ::setenv("GONGJV_NO_HUGE_PAGES", "1", 1);
+    std::vector<char*> argv;
+    for (const auto& word : p.command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", p.name.c_str());
+    std::exit(1);
+  }
+  return {elapsed.count(), usage.ru_minflt + usage.ru_majflt, usage.ru_maxrss};
+}
+
+template <typename Field>
+auto median(std::vector<measure> runs, Field field) {
+  std::sort(runs.begin(), runs.end(),
+            [&](const measure& a, const measure& b) { return a.*field < b.*field; });
+  return runs[runs.size() / 2].*field;
+}
+
+void write_input(const fs::path& path, std::size_t bytes) {
+  std::vector<char> block(1 << 20);
+  unsigned state = 7;
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t written = 0; written < bytes; written += block.size()) {
+    for (char& byte : block) {
+      state = state * 1103515245 + 12345;
+      byte = static_cast<char>(state >> 23);
+    }
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - written)));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s JAMI [MEBIBYTES] [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+  const std::string jami = fs::absolute(argv[1]).string();
+  const std::size_t mebibytes = argc > 2 ? std::stoul(argv[2]) : 256;
+  const int rounds = argc > 3 ? std::stoi(argv[3]) : 5;
+
+  fs::path folder = fs::temp_directory_path() / ("jami-bench-" + std::to_string(::getpid()));
+  fs::create_directory(folder);
+  const std::string input = (folder / "input").string();
+  const std::string output = (folder / "output").string();
+  write_input(input, mebibytes << 20);
+
+  const std::string key = "000102030405060708090a0b0c0d0e0f";
+  const std::string iv = "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
+  std::vector<peer> peers = {
+      {"cp", {"cp", input, output}},
+      {"cp + sync", {"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", input, output}},
+      {"openssl aes-128-ctr",
+       {"openssl", "enc", "-aes-128-ctr", "-K", key, "-iv", iv, "-in", input, "-out", output}},
+      {"jami encrypt", {jami, "encrypt", input, output}},
+      {"jami, no huge pages", {jami, "encrypt", input, output}, true},
+  };
+
+  // Interleaved rounds, so that a slow moment of the machine falls on every command alike.
+  std::vector<std::vector<measure>> runs(peers.size());
+  run(peers[0]);  // the input into the page cache, and cp into memory
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      fs::remove(output);
+      runs[i].push_back(run(peers[i]));
+    }
+  }
+  fs::remove_all(folder);
+
+  const double cp_seconds = median(runs[0], &measure::seconds);
+  const double openssl_seconds = median(runs[2], &measure::seconds);
+  std::printf("%zu MiB file in the page cache, median of %d runs\n\n", mebibytes, rounds);
+  std::printf("%-22s %9s %8s %10s %12s %14s\n", "command", "wall ms", "x cp", "x openssl",
+              "page faults", "peak RSS MiB");
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    double seconds = median(runs[i], &measure::seconds);
+    long peak = 0;
+    for (const auto& m : runs[i]) peak = std::max(peak, m.peak_kib);
+    std::printf("%-22s %9.1f %8.2f %10.2f %12ld %14.1f\n", peers[i].name.c_str(), seconds * 1e3,
+                seconds / cp_seconds, seconds / openssl_seconds, median(runs[i], &measure::faults),
+                peak / 1024.0);
+  }
+  return 0;
+}
