@@ -3,10 +3,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <gongjv>
 #include <string>
 
-#include "support/scratch_folder.h"
+#include "support/temp_folder.h"
 
 namespace gongjv::testing {
 namespace {
@@ -21,27 +22,30 @@ class jami_command : public ::testing::Test {
  protected:
   // Runs jami with the arguments (shell words) and the given standard input.
   run_result run(const std::string& arguments, const std::string& input = "") {
-    folder.write("stdin", input);
-    std::string command = "'" GONGJV_BINARY_DIR "/tools/jami' " + arguments + " <'" +
-                          folder.path("stdin") + "' >'" + folder.path("stdout") + "' 2>'" +
-                          folder.path("stderr") + "'";
+    write("stdin", input);
+    std::string command = "'" GONGJV_BINARY_DIR "/tools/jami' " + arguments + " <" +
+                          quoted("stdin") + " >" + quoted("stdout") + " 2>" + quoted("stderr");
     int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("stdout"),
-            folder.read("stderr")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stdout"), read("stderr")};
   }
-  std::string quoted(const std::string& name) { return "'" + folder.path(name) + "'"; }
+  std::string path(const std::string& name) const { return folder.at(name); }
+  std::string quoted(const std::string& name) const { return "'" + path(name) + "'"; }
+  void write(const std::string& name, const std::string& bytes) const {
+    temp_folder::write_file(path(name), bytes);
+  }
+  std::string read(const std::string& name) const { return temp_folder::read_file(path(name)); }
 
-  scratch_folder folder;
+  temp_folder folder;
 };
 
 TEST_F(jami_command, encrypt_then_decrypt_gives_back_the_original_file) {
   const std::string original("line one\r\nline two\0\x1A\xFF end", 24);
-  folder.write("original", original);
+  write("original", original);
 
   auto encrypted = run("encrypt " + quoted("original") + " " + quoted("sealed"));
   EXPECT_EQ(encrypted.status, 0);
   EXPECT_EQ(encrypted.standard_output + encrypted.standard_error, "");
-  EXPECT_EQ(folder.read("sealed"), jami::encryptFiveTimes(original));
+  EXPECT_EQ(read("sealed"), jami::encryptFiveTimes(original));
 
   auto verified = run("verify " + quoted("sealed"));
   EXPECT_EQ(verified.status, 0);
@@ -50,14 +54,14 @@ TEST_F(jami_command, encrypt_then_decrypt_gives_back_the_original_file) {
   auto decrypted = run("decrypt " + quoted("sealed") + " " + quoted("opened"));
   EXPECT_EQ(decrypted.status, 0);
   EXPECT_EQ(decrypted.standard_output + decrypted.standard_error, "");
-  EXPECT_TRUE(folder.read("opened") == original);
+  EXPECT_TRUE(read("opened") == original);
 }
 
 TEST_F(jami_command, file_failures_exit_1_with_the_library_message) {
-  folder.write("plain", "not encrypted");
+  write("plain", "not encrypted");
   auto missing = run("encrypt " + quoted("missing") + " " + quoted("out"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.standard_error, "无法打开输入文件: " + folder.path("missing") + "\n");
+  EXPECT_EQ(missing.standard_error, "无法打开输入文件: " + path("missing") + "\n");
 
   auto damaged = run("decrypt " + quoted("plain") + " " + quoted("out"));
   EXPECT_EQ(damaged.status, 1);
@@ -65,11 +69,10 @@ TEST_F(jami_command, file_failures_exit_1_with_the_library_message) {
 
   auto invalid = run("verify " + quoted("plain"));
   EXPECT_EQ(invalid.status, 1);
-  EXPECT_EQ(invalid.standard_error,
-            "jami: not an intact encrypted file: " + folder.path("plain") + "\n");
+  EXPECT_EQ(invalid.standard_error, "jami: not an intact encrypted file: " + path("plain") + "\n");
 
   EXPECT_EQ(missing.standard_output + damaged.standard_output + invalid.standard_output, "");
-  EXPECT_FALSE(folder.exists("out"));
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
 }
 
 TEST_F(jami_command, encode_writes_the_hex_form_and_a_newline_which_decode_takes_back) {

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <gongjv>
 #include <string>
 #include <string_view>
 
-#include "support/scratch_folder.h"
+#include "support/temp_folder.h"
 
 namespace gongjv::testing {
 
@@ -29,17 +30,24 @@ printed_result printed(Call call) {
 
 class file_functions : public ::testing::Test {
  protected:
+  std::string path(std::string_view name) const { return folder.at(std::string(name)); }
+  void write(std::string_view name, const std::string& bytes) const {
+    temp_folder::write_file(path(name), bytes);
+  }
+  std::string read(std::string_view name) const { return temp_folder::read_file(path(name)); }
+  bool exists(std::string_view name) const { return std::filesystem::exists(path(name)); }
+
   printed_result encrypt(std::string_view input, std::string_view output) {
-    return printed([&] { return jami::encryptFile(folder.path(input), folder.path(output)); });
+    return printed([&] { return jami::encryptFile(path(input), path(output)); });
   }
   printed_result decrypt(std::string_view input, std::string_view output) {
-    return printed([&] { return jami::decryptFile(folder.path(input), folder.path(output)); });
+    return printed([&] { return jami::decryptFile(path(input), path(output)); });
   }
   printed_result validate(std::string_view name) {
-    return printed([&] { return jami::isEncryptedFileValid(folder.path(name)); });
+    return printed([&] { return jami::isEncryptedFileValid(path(name)); });
   }
 
-  scratch_folder folder;
+  temp_folder folder;
 };
 
 }  // namespace gongjv::testing

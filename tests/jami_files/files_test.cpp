@@ -42,12 +42,12 @@ class round_trip : public file_functions, public ::testing::WithParamInterface<r
 
 TEST_P(round_trip, gives_back_every_byte_through_an_envelope_six_bytes_longer) {
   const std::string& plain = GetParam().plain;
-  folder.write("plain", plain);
+  write("plain", plain);
 
   auto encrypted = encrypt("plain", "sealed");
   ASSERT_TRUE(encrypted.result) << encrypted.standard_error;
   EXPECT_EQ(encrypted.standard_error, "");
-  std::string envelope = folder.read("sealed");
+  std::string envelope = read("sealed");
   EXPECT_EQ(envelope.size(), plain.size() + 6);
   EXPECT_EQ(envelope[0], '\x05');
   EXPECT_EQ(envelope, jami::encryptFiveTimes(plain));
@@ -56,9 +56,9 @@ TEST_P(round_trip, gives_back_every_byte_through_an_envelope_six_bytes_longer) {
   auto decrypted = decrypt("sealed", "opened");
   ASSERT_TRUE(decrypted.result) << decrypted.standard_error;
   EXPECT_EQ(decrypted.standard_error, "");
-  EXPECT_TRUE(folder.read("opened") == plain);
+  EXPECT_TRUE(read("opened") == plain);
   EXPECT_EQ(encrypted.standard_output + decrypted.standard_output, "");
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"plain", "sealed", "opened"}));
+  EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "sealed", "opened"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,24 +87,24 @@ class failure : public file_functions, public ::testing::WithParamInterface<fail
 
 TEST_P(failure, says_why_on_one_line_of_standard_error_and_leaves_the_output_as_it_was) {
   const failure_case& c = GetParam();
-  if (c.input == failure_case::content) folder.write("in", c.input_content);
-  if (c.input == failure_case::folder) std::filesystem::create_directory(folder.root() / "in");
+  if (c.input == failure_case::content) write("in", c.input_content);
+  if (c.input == failure_case::folder) std::filesystem::create_directory(path("in"));
   std::string output = c.output == failure_case::in_missing_folder ? "nowhere/out" : "out";
-  if (c.output == failure_case::old_content) folder.write("out", "old output");
-  if (c.output == failure_case::is_folder) std::filesystem::create_directory(folder.root() / "out");
-  auto names_before = folder.names();
+  if (c.output == failure_case::old_content) write("out", "old output");
+  if (c.output == failure_case::is_folder) std::filesystem::create_directory(path("out"));
+  auto names_before = folder.contents();
 
   auto printed = c.encrypting ? encrypt("in", output) : decrypt("in", output);
 
-  std::string path = c.path_in_message == failure_case::input_path    ? folder.path("in")
-                     : c.path_in_message == failure_case::output_path ? folder.path(output)
-                                                                      : "";
+  std::string named = c.path_in_message == failure_case::input_path    ? path("in")
+                      : c.path_in_message == failure_case::output_path ? path(output)
+                                                                       : "";
   EXPECT_FALSE(printed.result);
-  EXPECT_EQ(printed.standard_error, c.message + path + "\n");
+  EXPECT_EQ(printed.standard_error, c.message + named + "\n");
   EXPECT_EQ(printed.standard_output, "");
-  EXPECT_EQ(folder.names(), names_before);
+  EXPECT_EQ(folder.contents(), names_before);
   if (c.output == failure_case::old_content) {
-    EXPECT_EQ(folder.read("out"), "old output");
+    EXPECT_EQ(read("out"), "old output");
   }
 }
 
@@ -143,33 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(file_functions, a_longer_existing_output_is_cut_to_the_new_content) {
-  folder.write("plain", "short");
-  folder.write("out", std::string(5000, 'o'));
+  write("plain", "short");
+  write("out", std::string(5000, 'o'));
   ASSERT_TRUE(encrypt("plain", "out").result);
-  EXPECT_EQ(folder.read("out"), jami::encryptFiveTimes("short"));
+  EXPECT_EQ(read("out"), jami::encryptFiveTimes("short"));
 
-  folder.write("long", std::string(5000, 'l'));
+  write("long", std::string(5000, 'l'));
   ASSERT_TRUE(decrypt("out", "long").result);
-  EXPECT_EQ(folder.read("long"), "short");
+  EXPECT_EQ(read("long"), "short");
 }
 
 TEST_F(file_functions, the_same_path_is_encrypted_and_decrypted_in_place) {
   const std::string plain("in place\0\r\n", 11);
-  folder.write("file", plain);
+  write("file", plain);
   ASSERT_TRUE(encrypt("file", "file").result);
-  EXPECT_EQ(folder.read("file"), jami::encryptFiveTimes(plain));
+  EXPECT_EQ(read("file"), jami::encryptFiveTimes(plain));
   ASSERT_TRUE(decrypt("file", "file").result);
-  EXPECT_TRUE(folder.read("file") == plain);
-  EXPECT_EQ(folder.names(), std::set<std::string>{"file"});
+  EXPECT_TRUE(read("file") == plain);
+  EXPECT_EQ(folder.contents(), std::set<std::string>{"file"});
 }
 
 TEST_F(file_functions, a_failed_decryption_in_place_leaves_the_file_unchanged) {
-  folder.write("file", "not an envelope");
+  write("file", "not an envelope");
   auto printed = decrypt("file", "file");
   EXPECT_FALSE(printed.result);
   EXPECT_EQ(printed.standard_error, tampered_message);
-  EXPECT_EQ(folder.read("file"), "not an envelope");
-  EXPECT_EQ(folder.names(), std::set<std::string>{"file"});
+  EXPECT_EQ(read("file"), "not an envelope");
+  EXPECT_EQ(folder.contents(), std::set<std::string>{"file"});
 }
 
 TEST_F(file_functions, every_change_of_one_byte_of_an_encrypted_file_is_caught) {
@@ -178,23 +178,23 @@ TEST_F(file_functions, every_change_of_one_byte_of_an_encrypted_file_is_caught) 
     for (int flip = 1; flip < 256; ++flip) {
       std::string damaged = sealed;
       damaged[at] = static_cast<char>(damaged[at] ^ flip);
-      folder.write("damaged", damaged);
-      ASSERT_FALSE(jami::isEncryptedFileValid(folder.path("damaged"))) << at << " ^ " << flip;
+      write("damaged", damaged);
+      ASSERT_FALSE(jami::isEncryptedFileValid(path("damaged"))) << at << " ^ " << flip;
     }
     auto printed = decrypt("damaged", "out");
     EXPECT_FALSE(printed.result) << at;
     EXPECT_EQ(printed.standard_error, tampered_message) << at;
-    EXPECT_FALSE(folder.exists("out")) << at;
+    EXPECT_FALSE(exists("out")) << at;
   }
 }
 
 TEST_F(file_functions, validity_is_answered_silently_and_writes_nothing) {
-  folder.write("empty", "");
-  folder.write("text", "plain text, not an envelope");
-  folder.write("marker_only", "\x05");
-  folder.write("empty_plain_text", jami::encryptFiveTimes(""));
-  folder.write("sealed", jami::encryptFiveTimes("x"));
-  auto names_before = folder.names();
+  write("empty", "");
+  write("text", "plain text, not an envelope");
+  write("marker_only", "\x05");
+  write("empty_plain_text", jami::encryptFiveTimes(""));
+  write("sealed", jami::encryptFiveTimes("x"));
+  auto names_before = folder.contents();
 
   for (const char* invalid : {"missing", "empty", "text", "marker_only", "empty_plain_text"}) {
     auto printed = validate(invalid);
@@ -204,7 +204,7 @@ TEST_F(file_functions, validity_is_answered_silently_and_writes_nothing) {
   auto printed = validate("sealed");
   EXPECT_TRUE(printed.result);
   EXPECT_EQ(printed.standard_output + printed.standard_error, "");
-  EXPECT_EQ(folder.names(), names_before);
+  EXPECT_EQ(folder.contents(), names_before);
 }
 
 }  // namespace

@@ -45,115 +45,114 @@ void become_unprivileged() {
 }
 
 TEST_F(file_functions, a_full_device_as_output_is_a_write_failure) {
-  folder.write("plain", "bytes that find no room");
-  auto written = printed([&] { return jami::encryptFile(folder.path("plain"), "/dev/full"); });
+  write("plain", "bytes that find no room");
+  auto written = printed([&] { return jami::encryptFile(path("plain"), "/dev/full"); });
   EXPECT_FALSE(written.result);
   EXPECT_EQ(written.standard_error, "无法写入输出文件: /dev/full\n");
   EXPECT_EQ(written.standard_output, "");
 }
 
 TEST_F(file_functions, a_device_that_takes_everything_is_written_directly) {
-  folder.write("plain", "gone");
-  EXPECT_TRUE(jami::encryptFile(folder.path("plain"), "/dev/null"));
-  EXPECT_EQ(folder.names(), std::set<std::string>{"plain"});
+  write("plain", "gone");
+  EXPECT_TRUE(jami::encryptFile(path("plain"), "/dev/null"));
+  EXPECT_EQ(folder.contents(), std::set<std::string>{"plain"});
 }
 
 TEST_F(file_functions, a_read_only_output_folder_refuses_the_output) {
-  folder.write("plain", "plain");
-  fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_exec |
-                                     fs::perms::group_read | fs::perms::others_exec |
-                                     fs::perms::others_read);
-  fs::create_directory(folder.root() / "locked");
-  fs::permissions(folder.root() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
-                                                fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
-  const std::string output = folder.path("locked/out");
+  write("plain", "plain");
+  fs::permissions(folder.at(), fs::perms::owner_all | fs::perms::group_exec |
+                                   fs::perms::group_read | fs::perms::others_exec |
+                                   fs::perms::others_read);
+  fs::create_directory(path("locked"));
+  fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  const std::string output = path("locked/out");
   EXPECT_EXIT(
       {
         become_unprivileged();
-        exit_with(jami::encryptFile(folder.path("plain"), output));
+        exit_with(jami::encryptFile(path("plain"), output));
       },
       ::testing::ExitedWithCode(3), "^无法打开输出文件: " + output + "\n$");
-  EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
+  EXPECT_TRUE(fs::is_empty(path("locked")));
 }
 
 TEST_F(file_functions, a_read_only_output_file_is_not_replaced) {
-  folder.write("plain", "plain");
-  folder.write("out", "kept");
-  fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::others_all);
-  fs::permissions(folder.path("out"), fs::perms::owner_read | fs::perms::others_read);
-  const std::string output = folder.path("out");
+  write("plain", "plain");
+  write("out", "kept");
+  fs::permissions(folder.at(), fs::perms::owner_all | fs::perms::others_all);
+  fs::permissions(path("out"), fs::perms::owner_read | fs::perms::others_read);
+  const std::string output = path("out");
   EXPECT_EXIT(
       {
         become_unprivileged();
-        exit_with(jami::encryptFile(folder.path("plain"), output));
+        exit_with(jami::encryptFile(path("plain"), output));
       },
       ::testing::ExitedWithCode(3), "^无法打开输出文件: " + output + "\n$");
-  EXPECT_EQ(folder.read("out"), "kept");
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"plain", "out"}));
+  EXPECT_EQ(read("out"), "kept");
+  EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "out"}));
 }
 
 // A file size limit makes the write fail half way: the old output must survive it whole.
 TEST_F(file_functions, a_failed_write_leaves_the_old_output_and_no_stray_file) {
-  folder.write("plain", std::string(64 * 1024, 'p'));
-  folder.write("out", "old output");
-  const std::string output = folder.path("out");
+  write("plain", std::string(64 * 1024, 'p'));
+  write("out", "old output");
+  const std::string output = path("out");
   EXPECT_EXIT(
       {
         limit_file_size(4096);
-        exit_with(jami::encryptFile(folder.path("plain"), output));
+        exit_with(jami::encryptFile(path("plain"), output));
       },
       ::testing::ExitedWithCode(3), "^无法写入输出文件: " + output + "\n$");
-  EXPECT_EQ(folder.read("out"), "old output");
-  EXPECT_EQ(folder.names(), (std::set<std::string>{"plain", "out"}));
+  EXPECT_EQ(read("out"), "old output");
+  EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "out"}));
 }
 
 TEST_F(file_functions, an_existing_output_keeps_its_permission_bits) {
-  folder.write("plain", "plain");
-  folder.write("out", "old");
-  ::chmod(folder.path("out").c_str(), 0640);
+  write("plain", "plain");
+  write("out", "old");
+  ::chmod(path("out").c_str(), 0640);
   ASSERT_TRUE(encrypt("plain", "out").result);
-  EXPECT_EQ(permission_bits(folder.path("out")), 0640u);
+  EXPECT_EQ(permission_bits(path("out")), 0640u);
 
   mode_t mask = ::umask(022);
   ::umask(mask);
   ASSERT_TRUE(encrypt("plain", "new").result);
-  EXPECT_EQ(permission_bits(folder.path("new")), 0666u & ~mask);
+  EXPECT_EQ(permission_bits(path("new")), 0666u & ~mask);
 }
 
 TEST_F(file_functions, an_output_that_is_a_link_writes_the_file_it_points_to) {
-  folder.write("plain", "plain");
-  folder.write("target", "old");
-  fs::create_symlink("target", folder.root() / "link");
+  write("plain", "plain");
+  write("target", "old");
+  fs::create_symlink("target", path("link"));
   ASSERT_TRUE(encrypt("plain", "link").result);
-  EXPECT_TRUE(fs::is_symlink(folder.root() / "link"));
-  EXPECT_EQ(folder.read("target"), jami::encryptFiveTimes("plain"));
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_EQ(read("target"), jami::encryptFiveTimes("plain"));
 }
 
 TEST_F(file_functions, a_pipe_as_input_is_read_to_its_end) {
   std::string plain(200 * 1024 + 3, 'q');
   plain[777] = '\0';
-  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(folder.root() / "pipe", std::ios::binary) << plain; });
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(path("pipe"), std::ios::binary) << plain; });
   auto printed = encrypt("pipe", "sealed");
   writer.join();
   ASSERT_TRUE(printed.result) << printed.standard_error;
-  EXPECT_TRUE(jami::decryptFiveTimes(folder.read("sealed")) == plain);
+  EXPECT_TRUE(jami::decryptFiveTimes(read("sealed")) == plain);
 }
 
 #ifdef __linux__
 TEST_F(file_functions, an_input_that_fails_while_read_is_reported_not_encrypted) {
   // Reading a process's own memory from address 0 fails: that page is never mapped.
-  auto read = printed([&] { return jami::encryptFile("/proc/self/mem", folder.path("out")); });
-  EXPECT_FALSE(read.result);
-  EXPECT_EQ(read.standard_error, "无法读取输入文件: /proc/self/mem\n");
-  EXPECT_FALSE(folder.exists("out"));
+  auto failed = printed([&] { return jami::encryptFile("/proc/self/mem", path("out")); });
+  EXPECT_FALSE(failed.result);
+  EXPECT_EQ(failed.standard_error, "无法读取输入文件: /proc/self/mem\n");
+  EXPECT_FALSE(exists("out"));
 }
 
 // A sparse file far larger than any address space: holding it whole cannot be done, which the
 // file functions report as the exception it is.
-TEST(jami_files_memory, a_file_too_large_to_hold_is_reported_as_the_exception) {
-  scratch_folder folder;
+TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
   const std::string huge = "/dev/shm/gongjv-huge-" + std::to_string(::getpid());
   { std::ofstream create(huge); }
   std::error_code error;
@@ -162,7 +161,7 @@ TEST(jami_files_memory, a_file_too_large_to_hold_is_reported_as_the_exception) {
     fs::remove(huge);
     GTEST_SKIP() << "no file system here holds a sparse file of 4 PiB: " << error.message();
   }
-  const std::string output = folder.path("out");
+  const std::string output = path("out");
   auto encrypted = printed([&] { return jami::encryptFile(huge, output); });
   auto decrypted = printed([&] { return jami::decryptFile(huge, output); });
   bool valid = jami::isEncryptedFileValid(huge);
