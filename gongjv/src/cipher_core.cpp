@@ -4,6 +4,7 @@
 #include <bit>
 #include <gongjv>
 
+#include "cipher/kernels.h"
 #include "cipher/tables.h"
 #include "envelope.h"
 
@@ -111,11 +112,14 @@ std::string jami::decryptOnce(const std::string& data) {
 }
 
 // The envelope functions do not compose the rounds above: they run the fast in-place rounds
-// over one buffer, allocated once, and reverse the text while copying it in or out.
+// over one buffer, allocated once.
 std::string jami::encryptFiveTimes(const std::string& plain) {
-  std::string envelope(detail::envelope_size(plain.size()), '\0');
-  std::reverse_copy(plain.begin(), plain.end(), envelope.begin() + 1);
-  detail::seal_reversed_in_place(bytes(envelope), plain.size());
+  std::string envelope;
+  envelope.reserve(detail::envelope_size(plain.size()));
+  envelope.push_back('\0');
+  envelope.append(plain);
+  envelope.resize(detail::envelope_size(plain.size()));
+  detail::seal_in_place(bytes(envelope), plain.size());
   return envelope;
 }
 
@@ -126,7 +130,7 @@ std::string jami::decryptFiveTimes(const std::string& envelope) {
     if (plain_size == 0) return {};
     // The plain text lies back to front behind the marker: reversing the marker with it puts
     // the text at the front.
-    std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(plain_size + 1));
+    detail::reverse_bytes(bytes(buffer), plain_size + 1);
     buffer.resize(plain_size);
     return buffer;
   } catch (...) {

@@ -6,8 +6,6 @@
 // the steps here finish the bytes they leave.
 #include "envelope.h"
 
-#include <algorithm>
-
 #include "cipher/kernels.h"
 #include "cipher/tables.h"
 
@@ -77,8 +75,9 @@ bool decrypt_round_up(const cipher_kernels& kernels, unsigned char* data, std::s
 
 }  // namespace
 
-void seal_reversed_in_place(unsigned char* buffer, std::size_t plain_size) {
+void seal_in_place(unsigned char* buffer, std::size_t plain_size) {
   buffer[0] = marker;
+  reverse_bytes(buffer + 1, plain_size);
   const cipher_kernels& kernels = active_kernels();
   unsigned char* data = buffer + 1;
   for (int round = 0; round < rounds && plain_size > 0; ++round) {
@@ -89,11 +88,6 @@ void seal_reversed_in_place(unsigned char* buffer, std::size_t plain_size) {
       encrypt_round_down(kernels, data, m);
     }
   }
-}
-
-void seal_in_place(unsigned char* buffer, std::size_t plain_size) {
-  std::reverse(buffer + 1, buffer + 1 + plain_size);
-  seal_reversed_in_place(buffer, plain_size);
 }
 
 std::size_t open_in_place_reversed(unsigned char* buffer, std::size_t size) noexcept {
@@ -111,7 +105,7 @@ std::size_t open_in_place_reversed(unsigned char* buffer, std::size_t size) noex
 
 std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept {
   const std::size_t plain_size = open_in_place_reversed(buffer, size);
-  std::reverse(buffer + 1, buffer + 1 + plain_size);
+  reverse_bytes(buffer + 1, plain_size);
   return plain_size;
 }
 

@@ -21,9 +21,8 @@ void seal_in_place(unsigned char* buffer, std::size_t plain_size);
 // On failure the buffer's content is unspecified. Never throws.
 std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept;
 
-// The same two with the plain text back to front at buffer[1, 1 + plain_size): a caller that
-// copies the text in or out anyway reverses it on the way and saves the envelope a pass.
-void seal_reversed_in_place(unsigned char* buffer, std::size_t plain_size);
+// open_in_place, but leaves the plain text back to front at buffer[1, 1 + result): a caller
+// that moves the text anyway reverses it on the way and saves a pass.
 std::size_t open_in_place_reversed(unsigned char* buffer, std::size_t size) noexcept;
 
 }  // namespace gongjv::detail

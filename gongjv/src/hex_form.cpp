@@ -1,7 +1,6 @@
 // The hex form: table-driven both ways, with no branch on the character class. Decoding folds
 // every character's class into one flag and looks at it once, at the end. The bulk of each
 // text runs in the active kernels; the steps here finish what they leave.
-#include <algorithm>
 #include <gongjv>
 
 #include "cipher/hex_tables.h"
@@ -81,7 +80,7 @@ std::string jami::decryptFromHex(const std::string& text) {
     const std::size_t plain_size = open_hex(text, buffer);
     if (plain_size == 0) return {};
     // Reversing the marker with the text puts the text at the front.
-    std::reverse(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(plain_size + 1));
+    detail::reverse_bytes(reinterpret_cast<unsigned char*>(buffer.data()), plain_size + 1);
     buffer.resize(plain_size);
     return buffer;
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <gongjv>
 #include <string>
 
+#include "every_path.h"
 #include "reference.h"
 
 namespace gongjv {
@@ -76,7 +77,10 @@ TEST(envelope, every_envelope_of_two_to_six_bytes_opens_to_empty) {
   }
 }
 
-TEST(envelope, every_single_byte_change_is_caught) {
+class envelope_path : public testing::every_path {};
+GONGJV_ON_EVERY_PATH(envelope_path);
+
+TEST_P(envelope_path, every_single_byte_change_is_caught) {
   for (const std::string& plain : {"A"s, "\x00"s, "Hello"s, testing::random_bytes(40, 12)}) {
     const std::string envelope = jami::encryptFiveTimes(plain);
     for (std::size_t i = 0; i < envelope.size(); ++i) {
@@ -90,9 +94,10 @@ TEST(envelope, every_single_byte_change_is_caught) {
 }
 
 // The envelope functions run their own in-place rounds; they must equal the composition of
-// the layers exactly, for every tail length and well past the 256-byte position period.
-TEST(envelope, equals_the_layer_composition_at_every_length_up_to_600) {
-  for (std::size_t n = 0; n <= 600; ++n) {
+// the layers exactly, for every tail after whole blocks and well past the 256-byte position
+// period.
+TEST_P(envelope_path, equals_the_layer_composition_at_every_length_up_to_1100) {
+  for (std::size_t n = 0; n <= 1100; ++n) {
     const std::string plain = testing::random_bytes(n, static_cast<std::uint32_t>(n + 1000));
     const std::string envelope = jami::encryptFiveTimes(plain);
     ASSERT_EQ(envelope, testing::reference_seal(plain)) << "length " << n;
@@ -100,7 +105,7 @@ TEST(envelope, equals_the_layer_composition_at_every_length_up_to_600) {
   }
 }
 
-TEST(envelope, equals_the_layer_composition_on_megabytes) {
+TEST_P(envelope_path, equals_the_layer_composition_on_megabytes) {
   for (std::size_t n : {(3u << 20) + 17, (5u << 20) - 3}) {
     const std::string plain = testing::random_bytes(n, static_cast<std::uint32_t>(n));
     const std::string envelope = jami::encryptFiveTimes(plain);
@@ -109,11 +114,11 @@ TEST(envelope, equals_the_layer_composition_on_megabytes) {
   }
 }
 
-TEST(envelope, fails_at_the_same_round_as_the_composition) {
+TEST_P(envelope_path, fails_at_the_same_round_as_the_composition) {
   // Bodies sealed by fewer than five rounds, and envelopes with two bytes changed by the same
   // delta (which the outer checksum cannot see), get through some rounds and fail in a later
   // one, or not at all.
-  for (std::size_t n = 1; n < 40; ++n) {
+  for (std::size_t n : {1u, 2u, 7u, 8u, 9u, 31u, 63u, 64u, 65u, 66u, 130u, 200u}) {
     std::string body = testing::random_bytes(n, static_cast<std::uint32_t>(n));
     for (int rounds = 0; rounds <= 5; ++rounds) {
       const std::string envelope = '\x05' + body;

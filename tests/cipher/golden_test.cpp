@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "every_path.h"
+
 namespace gongjv {
 namespace {
 
@@ -30,7 +32,10 @@ std::vector<golden_vector> read_golden_vectors() {
   return vectors;
 }
 
-TEST(golden_vectors, envelopes_are_unchanged) {
+class golden_vectors : public testing::every_path {};
+GONGJV_ON_EVERY_PATH(golden_vectors);
+
+TEST_P(golden_vectors, envelopes_are_unchanged) {
   const auto vectors = read_golden_vectors();
   ASSERT_GE(vectors.size(), 12u) << "golden vector file missing or short";
   for (const auto& vector : vectors) {

@@ -5,6 +5,7 @@
 #include <gongjv>
 #include <string>
 
+#include "every_path.h"
 #include "reference.h"
 
 namespace gongjv {
@@ -12,7 +13,10 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(toHex, writes_two_upper_case_digits_per_byte) {
+class hex_path : public testing::every_path {};
+GONGJV_ON_EVERY_PATH(hex_path);
+
+TEST_P(hex_path, toHex_writes_two_upper_case_digits_per_byte) {
   EXPECT_EQ(jami::toHex("\x00\xAB\xFF"s), "00ABFF");
   EXPECT_EQ(jami::toHex(""), "");
   std::string all(256, '\0');
@@ -25,7 +29,7 @@ TEST(toHex, writes_two_upper_case_digits_per_byte) {
   }
 }
 
-TEST(fromHex, reads_either_case_in_either_position) {
+TEST_P(hex_path, fromHex_reads_either_case_in_either_position) {
   for (const char* text : {"00abFF", "00ABFF", "00AbfF", "00aBff"}) {
     EXPECT_EQ(jami::fromHex(text), "\x00\xAB\xFF"s) << text;
   }
@@ -34,7 +38,7 @@ TEST(fromHex, reads_either_case_in_either_position) {
   EXPECT_EQ(jami::fromHex(""), "");
 }
 
-TEST(fromHex, rejects_the_whole_text_for_one_bad_character) {
+TEST_P(hex_path, fromHex_rejects_the_whole_text_for_one_bad_character) {
   for (const std::string& text :
        {"0"s, "0123456"s, "0G"s, "G0"s, "0x1F"s, "0A  "s, " 0A0"s, "0A\n"s, "00ABF\x80"s,
         "\xC3\xA9"
@@ -45,16 +49,21 @@ TEST(fromHex, rejects_the_whole_text_for_one_bad_character) {
   }
 }
 
-TEST(fromHex, every_byte_value_decodes_only_when_it_is_a_digit) {
+// Every byte value at every place of a text long enough for whole blocks and a tail.
+TEST_P(hex_path, fromHex_takes_a_byte_value_only_when_it_is_a_digit) {
   const std::string digits = "0123456789ABCDEFabcdef";
+  const std::string valid = jami::toHex(testing::random_bytes(100, 3));
   for (int c = 0; c < 256; ++c) {
-    const std::string text = "A"s + static_cast<char>(c);
     const bool digit = digits.find(static_cast<char>(c)) != std::string::npos;
-    EXPECT_EQ(jami::fromHex(text).size(), digit ? 1u : 0u) << c;
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+      std::string text = valid;
+      text[at] = static_cast<char>(c);
+      ASSERT_EQ(jami::fromHex(text).size(), digit ? 100u : 0u) << "byte " << c << " at " << at;
+    }
   }
 }
 
-TEST(fromHex, inverts_toHex) {
+TEST_P(hex_path, fromHex_inverts_toHex) {
   for (std::size_t n : {1u, 2u, 31u, 64u, 1000u}) {
     const std::string bytes = testing::random_bytes(n, static_cast<std::uint32_t>(n));
     EXPECT_EQ(jami::fromHex(jami::toHex(bytes)), bytes);
@@ -68,7 +77,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-TEST(hex_envelope, round_trips_in_either_case) {
+TEST_P(hex_path, envelope_round_trips_in_either_case) {
   for (const std::string& plain :
        {"x"s, "\x00"s, "Hello, World!"s, testing::random_bytes(700, 1)}) {
     const std::string text = jami::encryptToHex(plain);
@@ -103,7 +112,7 @@ TEST(hex_envelope, shortest_acceptable_text_has_14_characters) {
   }
 }
 
-TEST(hex_envelope, every_changed_digit_value_is_caught_and_case_is_not) {
+TEST_P(hex_path, every_changed_digit_value_is_caught_and_case_is_not) {
   const std::string text = jami::encryptToHex("tamper me");
   const std::string digits = "0123456789ABCDEF";
   for (std::size_t i = 0; i < text.size(); ++i) {

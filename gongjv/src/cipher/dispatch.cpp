@@ -6,8 +6,17 @@
 namespace gongjv::detail {
 namespace {
 
+// Slowest first.
 std::vector<const cipher_kernels*> detect() {
-  return {&scalar_kernels};
+  std::vector<const cipher_kernels*> found{&scalar_kernels};
+#if defined(__x86_64__)
+  // The first caller may be a static constructor that runs before the CPU is identified.
+  __builtin_cpu_init();
+  for (const auto* kernels : {&avx512_kernels}) {
+    if (kernels->runs_here()) found.push_back(kernels);
+  }
+#endif
+  return found;
 }
 
 const std::vector<const cipher_kernels*>& runnable() {

@@ -4,6 +4,7 @@
 // every path shares one definition of the byte-level result.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -36,6 +37,11 @@ struct cipher_kernels {
   // Decodes text[0, 2n) into bytes[0, n); bad gets a nonzero bit for any non-digit seen.
   std::size_t (*from_hex)(const char* text, std::size_t n, unsigned char* bytes,
                           unsigned char& bad);
+  // Reverses whole blocks from both ends of data[0, n) inward; returns the bytes done at each
+  // end, leaving the middle.
+  std::size_t (*reverse)(unsigned char* data, std::size_t n);
+  // Whether this CPU has the instructions the set needs.
+  bool (*runs_here)();
 };
 
 // The kernels in use: the fastest this CPU runs, chosen on first use.
@@ -45,6 +51,14 @@ const cipher_kernels& active_kernels();
 std::span<const cipher_kernels* const> runnable_kernels();
 void use_kernels(const cipher_kernels& kernels);
 
+// Reverses data[0, n) in place.
+inline void reverse_bytes(unsigned char* data, std::size_t n) {
+  const std::size_t done = active_kernels().reverse(data, n);
+  std::reverse(data + done, data + n - done);
+}
+
 extern const cipher_kernels scalar_kernels;
+extern const cipher_kernels avx2_kernels;
+extern const cipher_kernels avx512_kernels;
 
 }  // namespace gongjv::detail

@@ -162,9 +162,29 @@ std::size_t from_hex(const char* text, std::size_t n, unsigned char* bytes, unsi
   return i;
 }
 
+word byte_reversed(word w) {
+  w = (w >> 32) | (w << 32);
+  w = ((w & 0xFFFF0000FFFF0000) >> 16) | ((w & 0x0000FFFF0000FFFF) << 16);
+  return ((w & 0xFF00FF00FF00FF00) >> 8) | ((w & 0x00FF00FF00FF00FF) << 8);
+}
+
+std::size_t reverse(unsigned char* data, std::size_t n) {
+  std::size_t done = 0;
+  for (; 2 * (done + word_size) <= n; done += word_size) {
+    const word front = load(data + done), back = load(data + n - done - word_size);
+    store(data + done, byte_reversed(back));
+    store(data + n - done - word_size, byte_reversed(front));
+  }
+  return done;
+}
+
+bool runs_anywhere() {
+  return true;
+}
+
 }  // namespace
 
-const cipher_kernels scalar_kernels = {"scalar",   encrypt_up, encrypt_down, decrypt_down,
-                                       decrypt_up, to_hex,     from_hex};
+const cipher_kernels scalar_kernels = {"scalar", encrypt_up, encrypt_down, decrypt_down, decrypt_up,
+                                       to_hex,   from_hex,   reverse,      runs_anywhere};
 
 }  // namespace gongjv::detail

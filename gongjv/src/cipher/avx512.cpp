@@ -1,0 +1,234 @@
+// AVX-512 (BW, VBMI) with GFNI: 64 bytes per step. Layer 1 is one affine step, layer 3 one
+// affine-of-inverse step; the running XOR is three shifts inside each 64-bit word, a scan
+// across the eight words and one carried byte between blocks.
+#include <immintrin.h>
+
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined vector and then warn about
+// it once inlined (GCC bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "cipher/affine.h"
+#include "cipher/kernels.h"
+
+#define GONGJV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
+
+namespace gongjv::detail {
+namespace {
+
+constexpr std::size_t block = 64;
+
+GONGJV_AVX512 inline __m512i matrix(std::uint64_t m) {
+  return _mm512_set1_epi64(static_cast<long long>(m));
+}
+
+// The lane numbers 0 to 63, as position offsets within a block.
+GONGJV_AVX512 inline __m512i lane_numbers() {
+  alignas(64) unsigned char lanes[block];
+  for (unsigned i = 0; i < block; ++i) lanes[i] = static_cast<unsigned char>(i);
+  return _mm512_load_si512(lanes);
+}
+
+GONGJV_AVX512 inline __m512i forward_bytes(__m512i in, __m512i positions) {
+  const __m512i mixed =
+      _mm512_gf2p8affine_epi64_epi8(in, matrix(affine::layer1_matrix), affine::layer1_constant);
+  return _mm512_gf2p8affineinv_epi64_epi8(_mm512_xor_si512(mixed, positions),
+                                          matrix(affine::layer3_matrix), affine::layer3_constant);
+}
+
+GONGJV_AVX512 inline __m512i inverse_bytes(__m512i diffused, __m512i positions) {
+  const __m512i unmixed = _mm512_gf2p8affine_epi64_epi8(
+      diffused, matrix(affine::layer3_inverse_matrix), affine::layer3_inverse_constant);
+  const __m512i unsubstituted =
+      _mm512_gf2p8affineinv_epi64_epi8(unmixed, matrix(affine::identity), 0);
+  return _mm512_gf2p8affine_epi64_epi8(_mm512_xor_si512(unsubstituted, positions),
+                                       matrix(affine::layer1_inverse_matrix),
+                                       affine::layer1_inverse_constant);
+}
+
+// Words shifted toward higher (shift > 0) or lower lanes, zeros coming in.
+template <int shift>
+GONGJV_AVX512 inline __m512i shift_words(__m512i x) {
+  if constexpr (shift > 0) {
+    return _mm512_alignr_epi64(x, _mm512_setzero_si512(), 8 - shift);
+  } else {
+    return _mm512_alignr_epi64(_mm512_setzero_si512(), x, -shift);
+  }
+}
+
+// The running XOR over the block from lane 0 upward (up) or from lane 63 downward, starting
+// from carry (the previous output byte in every lane). carry becomes this block's last output.
+template <bool up>
+GONGJV_AVX512 inline __m512i running_xor(__m512i x, __m512i& carry) {
+  constexpr int s = up ? 1 : -1;
+  if constexpr (up) {
+    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 8));
+    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 16));
+    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 32));
+  } else {
+    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 8));
+    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 16));
+    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 32));
+  }
+  // Each word's total, in all its bytes, then scanned across the words.
+  const __m512i word_base = _mm512_set_epi64(
+      0x3838383838383838, 0x3030303030303030, 0x2828282828282828, 0x2020202020202020,
+      0x1818181818181818, 0x1010101010101010, 0x0808080808080808, 0x0000000000000000);
+  const __m512i index = _mm512_or_si512(word_base, _mm512_set1_epi8(up ? 7 : 0));
+  const __m512i totals = _mm512_permutexvar_epi8(index, x);
+  __m512i scan = _mm512_xor_si512(totals, shift_words<s>(totals));
+  scan = _mm512_xor_si512(scan, shift_words<2 * s>(scan));
+  scan = _mm512_xor_si512(scan, shift_words<4 * s>(scan));
+  // Exclusive scan: what the words before each one add to it.
+  x = _mm512_xor_si512(x, _mm512_xor_si512(_mm512_xor_si512(scan, totals), carry));
+  carry = _mm512_xor_si512(carry, _mm512_permutexvar_epi64(_mm512_set1_epi64(up ? 7 : 0), scan));
+  return x;
+}
+
+GONGJV_AVX512 inline unsigned char xor_of_bytes(__m512i x) {
+  __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(x), _mm512_extracti64x4_epi64(x, 1));
+  __m128i quarter = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+  std::uint64_t w = static_cast<std::uint64_t>(_mm_cvtsi128_si64(quarter)) ^
+                    static_cast<std::uint64_t>(_mm_extract_epi64(quarter, 1));
+  w ^= w >> 32;
+  w ^= w >> 16;
+  w ^= w >> 8;
+  return static_cast<unsigned char>(w);
+}
+
+GONGJV_AVX512 std::size_t encrypt_up(unsigned char* data, std::size_t m, forward_state& state) {
+  __m512i carry = _mm512_set1_epi8(static_cast<char>(state.running));
+  __m512i checksum = _mm512_setzero_si512();
+  __m512i positions =
+      _mm512_sub_epi8(_mm512_set1_epi8(static_cast<char>((m - 1) & 0xFF)), lane_numbers());
+  std::size_t i = 0;
+  for (; i + block <= m; i += block) {
+    const __m512i c = forward_bytes(_mm512_loadu_si512(data + i), positions);
+    const __m512i out = running_xor<true>(c, carry);
+    _mm512_storeu_si512(data + i, out);
+    checksum = _mm512_xor_si512(checksum, out);
+    positions = _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+  }
+  state.running = static_cast<unsigned char>(_mm_cvtsi128_si32(_mm512_castsi512_si128(carry)));
+  state.checksum ^= xor_of_bytes(checksum);
+  return i;
+}
+
+GONGJV_AVX512 std::size_t encrypt_down(unsigned char* data, std::size_t m, forward_state& state) {
+  __m512i carry = _mm512_set1_epi8(static_cast<char>(state.running));
+  __m512i checksum = _mm512_setzero_si512();
+  std::size_t done = 0;
+  if (m < block) return 0;
+  __m512i positions =
+      _mm512_add_epi8(_mm512_set1_epi8(static_cast<char>((m - block) & 0xFF)), lane_numbers());
+  for (; done + block <= m; done += block) {
+    const std::size_t j = m - done - block;
+    const __m512i c = forward_bytes(_mm512_loadu_si512(data + j), positions);
+    const __m512i out = running_xor<false>(c, carry);
+    _mm512_storeu_si512(data + j + 1, out);
+    checksum = _mm512_xor_si512(checksum, out);
+    positions = _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+  }
+  state.running = static_cast<unsigned char>(_mm_cvtsi128_si32(_mm512_castsi512_si128(carry)));
+  state.checksum ^= xor_of_bytes(checksum);
+  return done;
+}
+
+GONGJV_AVX512 std::size_t decrypt_down(unsigned char* data, std::size_t n, unsigned char& sum) {
+  __m512i read = _mm512_setzero_si512();
+  std::size_t done = 0;
+  if (n <= block) return 0;
+  __m512i positions =
+      _mm512_sub_epi8(_mm512_set1_epi8(static_cast<char>(block - 1)), lane_numbers());
+  for (; done + block < n; done += block) {
+    const std::size_t k = n - done - block;
+    const __m512i body = _mm512_loadu_si512(data + k);
+    read = _mm512_xor_si512(read, body);
+    const __m512i diffused = _mm512_xor_si512(body, _mm512_loadu_si512(data + k - 1));
+    _mm512_storeu_si512(data + k, inverse_bytes(diffused, positions));
+    positions = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+  }
+  sum ^= xor_of_bytes(read);
+  return done;
+}
+
+GONGJV_AVX512 std::size_t decrypt_up(unsigned char* data, std::size_t n, unsigned char& sum) {
+  __m512i read = _mm512_setzero_si512();
+  __m512i positions = lane_numbers();
+  std::size_t p = 0;
+  for (; p + block < n; p += block) {
+    const __m512i body = _mm512_loadu_si512(data + p + 1);
+    read = _mm512_xor_si512(read, body);
+    const __m512i diffused = _mm512_xor_si512(body, _mm512_loadu_si512(data + p + 2));
+    _mm512_storeu_si512(data + p, inverse_bytes(diffused, positions));
+    positions = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+  }
+  sum ^= xor_of_bytes(read);
+  return p;
+}
+
+// 32 bytes to 64 digits: each byte widened to 16 bits, its nibbles placed high digit first,
+// then both looked up at once.
+GONGJV_AVX512 std::size_t to_hex(const unsigned char* bytes, std::size_t n, char* text) {
+  const __m512i digits =
+      _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789ABCDEF")));
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i wide =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
+    const __m512i nibbles =
+        _mm512_or_si512(_mm512_srli_epi16(wide, 4),
+                        _mm512_slli_epi16(_mm512_and_si512(wide, _mm512_set1_epi16(15)), 8));
+    _mm512_storeu_si512(text + 2 * i, _mm512_shuffle_epi8(digits, nibbles));
+  }
+  return i;
+}
+
+// 64 digits to 32 bytes, every character classified by two unsigned range checks.
+GONGJV_AVX512 std::size_t from_hex(const char* text, std::size_t n, unsigned char* bytes,
+                                   unsigned char& bad) {
+  __mmask64 valid = ~__mmask64{0};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m512i c = _mm512_loadu_si512(text + 2 * i);
+    const __m512i digit = _mm512_sub_epi8(c, _mm512_set1_epi8('0'));
+    const __m512i letter =
+        _mm512_sub_epi8(_mm512_or_si512(c, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
+    const __mmask64 is_digit = _mm512_cmplt_epu8_mask(digit, _mm512_set1_epi8(10));
+    const __mmask64 is_letter = _mm512_cmplt_epu8_mask(letter, _mm512_set1_epi8(6));
+    valid &= is_digit | is_letter;
+    const __m512i value =
+        _mm512_mask_blend_epi8(is_digit, _mm512_add_epi8(letter, _mm512_set1_epi8(10)), digit);
+    const __m512i pairs = _mm512_maddubs_epi16(value, _mm512_set1_epi16(0x0110));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_cvtepi16_epi8(pairs));
+  }
+  if (valid != ~__mmask64{0}) bad |= 0x80;
+  return i;
+}
+
+GONGJV_AVX512 std::size_t reverse(unsigned char* data, std::size_t n) {
+  const __m512i backward = _mm512_sub_epi8(_mm512_set1_epi8(block - 1), lane_numbers());
+  std::size_t done = 0;
+  for (; 2 * (done + block) <= n; done += block) {
+    const __m512i front = _mm512_loadu_si512(data + done);
+    const __m512i back = _mm512_loadu_si512(data + n - done - block);
+    _mm512_storeu_si512(data + done, _mm512_permutexvar_epi8(backward, back));
+    _mm512_storeu_si512(data + n - done - block, _mm512_permutexvar_epi8(backward, front));
+  }
+  return done;
+}
+
+bool runs_here() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
+}
+
+}  // namespace
+
+const cipher_kernels avx512_kernels = {"avx512-gfni", encrypt_up, encrypt_down,
+                                       decrypt_down,  decrypt_up, to_hex,
+                                       from_hex,      reverse,    runs_here};
+
+}  // namespace gongjv::detail
