@@ -12,7 +12,7 @@ std::vector<const cipher_kernels*> detect() {
 #if defined(__x86_64__)
   // The first caller may be a static constructor that runs before the CPU is identified.
   __builtin_cpu_init();
-  for (const auto* kernels : {&avx512_kernels}) {
+  for (const auto* kernels : {&avx2_aes_kernels, &avx2_gfni_kernels, &avx512_kernels}) {
     if (kernels->runs_here()) found.push_back(kernels);
   }
 #endif

@@ -58,7 +58,8 @@ inline void reverse_bytes(unsigned char* data, std::size_t n) {
 }
 
 extern const cipher_kernels scalar_kernels;
-extern const cipher_kernels avx2_kernels;
+extern const cipher_kernels avx2_aes_kernels;
+extern const cipher_kernels avx2_gfni_kernels;
 extern const cipher_kernels avx512_kernels;
 
 }  // namespace gongjv::detail
