@@ -175,8 +175,10 @@ bool foreground_client_rect(rect& client) {
 }
 
 bool mouse_position(point& screen) {
-  terminal::cell mouse;
-  if (!terminal::mouse_cell(mouse)) return false;
+  if (!output_is_terminal()) return false;
+  // Until a report comes, the mouse is nowhere on the terminal: just above and left of it.
+  terminal::cell mouse{0, 0};
+  terminal::mouse_cell(mouse);
   screen = {(mouse.column - 1) * cell_width, (mouse.row - 1) * cell_height};
   return true;
 }

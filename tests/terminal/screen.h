@@ -1,0 +1,50 @@
+// A terminal emulator's screen, by libvterm: feed it the bytes a program wrote to its terminal
+// and read back what a user would see. Rows and columns are 1-based, as in gongjv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace gongjv::testing {
+
+// A colour as the terminal holds it: an index of its 256-colour palette, or the default.
+constexpr int default_colour = -1;
+
+struct cell_look {
+  std::string text;  // UTF-8; empty for an unwritten cell
+  int foreground = default_colour;
+  int background = default_colour;
+  bool operator==(const cell_look&) const = default;
+};
+
+class screen {
+ public:
+  screen(int rows, int columns);
+  ~screen();
+  screen(const screen&) = delete;
+  screen& operator=(const screen&) = delete;
+
+  void feed(std::string_view bytes);
+
+  cell_look at(int row, int column) const;
+  std::string row_text(int row) const;  // without trailing blanks
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  bool mouse_tracking() const { return mouse_mode_ != 0; }
+  const std::string& title() const { return title_; }
+
+ private:
+  static int on_property(int property, void* value, void* self);
+
+  VTerm* terminal_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+  int mouse_mode_ = 0;
+  std::string title_;
+};
+
+}  // namespace gongjv::testing
