@@ -88,6 +88,7 @@ struct hover_case {
   int row, first, last;  // the label's cells
   int hover_row, hover_column;
   bool lit;
+  friend void PrintTo(const hover_case& button, std::ostream* out) { *out << button.name; }
 };
 
 class hover_button : public ::testing::TestWithParam<hover_case> {};
@@ -158,6 +159,7 @@ constexpr int vk_lbutton = 0x01, vk_rbutton = 0x02, vk_mbutton = 0x04, vk_back =
 struct keys_case {
   std::string name, input;
   std::vector<int> down, up;
+  friend void PrintTo(const keys_case& keys, std::ostream* out) { *out << keys.name; }
 };
 
 class keys : public ::testing::TestWithParam<keys_case> {};

@@ -72,6 +72,7 @@ struct ending_signal {
   std::string name;
   int signal;
   std::string typed;  // the key that sends it, or nothing to send it directly
+  friend void PrintTo(const ending_signal& ending, std::ostream* out) { *out << ending.name; }
 };
 
 class put_back_on_signal : public terminal_put_back,
@@ -127,6 +128,23 @@ TEST_F(terminal_put_back, while_stopped_and_set_up_again_when_continued) {
   child.go();
   ASSERT_EQ(child.wait_exit(), 0);
   expect_as_found(look(child));
+}
+
+// Colours alone are put back too, however the program ends.
+TEST_F(terminal_put_back, after_a_colour_alone) {
+  for (int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    pty_child child(rows, columns, [](child_link& link) {
+      de(12);
+      std::cout << "red" << std::flush;
+      link.ready();
+      link.wait_go();
+    });
+    child.wait_ready();
+    signal == 0 ? child.go() : child.signal_foreground(signal);
+    EXPECT_EQ(child.wait_exit(), signal == 0 ? 0 : 128 + signal);
+    expect_as_found(look(child));
+  }
 }
 
 // A program that never changed the terminal leaves no trace in it.
