@@ -1,0 +1,118 @@
+// examples/menu end to end in tmux: hovered, clicked and quit through SGR mouse reports typed
+// into its pane, as a terminal sends them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen.h"
+#include "tmux_session.h"
+
+namespace gongjv::testing {
+namespace {
+
+constexpr int rows = 20, columns = 60;  // the centre column is 10
+const std::string menu = GONGJV_BINARY_DIR "/examples/menu";
+
+std::string mouse(int code, int row, int column, char kind = 'M') {
+  return "\x1b[<" + std::to_string(code) + ';' + std::to_string(column) + ';' +
+         std::to_string(row) + kind;
+}
+std::string move_to(int row, int column) {
+  return mouse(35, row, column);
+}
+std::string click(int row, int column) {
+  return mouse(0, row, column) + mouse(0, row, column, 'm');
+}
+
+// The buttons' rows; every label is two wide characters from column 7, but "帮助" from 10.
+constexpr int start_row = 4, settings_row = 6, help_row = 8, quit_row = 10;
+constexpr int label_column = 7;
+
+class menu_in_tmux : public ::testing::Test {
+ protected:
+  // The menu, then a line with its exit status, then cat, which keeps the pane and shows how
+  // the terminal was left: it echoes what is typed, and prints it again once it reads a line.
+  // The shell outlives a Ctrl-C that ends the menu.
+  tmux_session pane{rows, columns,
+                    "trap : INT; " + quoted(menu) + "; echo \"menu ended $?\"; exec cat"};
+
+  void SetUp() override {
+    ASSERT_TRUE(pane.wait_for([&] { return shows("菜单"); })) << pane.capture(false);
+  }
+
+  bool shows(const std::string& text) const {
+    return pane.capture(false).find(text) != std::string::npos;
+  }
+
+  // The pane as a user sees it, colours included.
+  cell_look at(int row, int column) const {
+    std::string captured = pane.capture(true);
+    if (!captured.empty() && captured.back() == '\n') captured.pop_back();
+    std::string lines;
+    for (char c : captured) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    screen shown(rows, columns);
+    shown.feed(lines);
+    return shown.at(row, column);
+  }
+
+  void expect_terminal_as_found() {
+    ASSERT_TRUE(pane.wait_for([&] { return shows("menu ended"); }));
+    EXPECT_EQ(pane.format("#{cursor_flag} #{mouse_any_flag}"), "1 0");
+    pane.type("echoed");
+    pane.run({"send-keys", "Enter"});
+    EXPECT_TRUE(pane.wait_for([&] {
+      const std::string text = pane.capture(false);
+      const auto first = text.find("echoed");
+      return first != std::string::npos && text.find("echoed", first + 1) != std::string::npos;
+    })) << "typed text is echoed and read by lines again\n"
+        << pane.capture(false);
+  }
+};
+
+TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_button) {
+  EXPECT_EQ(pane.format("#{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 1");
+
+  pane.type(move_to(start_row, label_column + 1));
+  // djde1(4) is 10, bright green: lit, it is the background of black text.
+  ASSERT_TRUE(pane.wait_for([&] { return at(start_row, label_column).background == 10; }));
+  for (int column : {label_column, label_column + 2}) {
+    EXPECT_EQ(at(start_row, column).foreground, 0) << column;
+    EXPECT_EQ(at(start_row, column).background, 10) << column;
+  }
+  for (int column : {label_column - 1, label_column + 4}) {
+    EXPECT_NE(at(start_row, column).background, 10) << column;
+  }
+  // The others are drawn in their colours on black; djde1(9) is 12, bright red.
+  EXPECT_EQ(at(quit_row, label_column), (cell_look{"退", 9, 0}));
+
+  pane.type(click(settings_row, label_column + 3));
+  EXPECT_TRUE(pane.wait_for([&] { return shows("点击了 设置"); })) << pane.capture(false);
+  pane.type(click(help_row, 11));
+  EXPECT_TRUE(pane.wait_for([&] { return shows("点击了 帮助"); })) << pane.capture(false);
+
+  pane.type(click(quit_row, label_column));
+  expect_terminal_as_found();
+  EXPECT_TRUE(shows("menu ended 0"));
+}
+
+TEST_F(menu_in_tmux, ignores_a_click_beside_the_buttons) {
+  pane.type(click(settings_row, 2) + click(help_row, 9));
+  pane.type(move_to(start_row, label_column));
+  ASSERT_TRUE(pane.wait_for([&] { return at(start_row, label_column).background == 10; }));
+  EXPECT_FALSE(shows("点击了"));
+}
+
+TEST_F(menu_in_tmux, quits_on_q) {
+  pane.type("q");
+  expect_terminal_as_found();
+  EXPECT_TRUE(shows("menu ended 0"));
+}
+
+TEST_F(menu_in_tmux, puts_the_terminal_back_on_ctrl_c) {
+  pane.run({"send-keys", "C-c"});
+  expect_terminal_as_found();
+  EXPECT_TRUE(shows("menu ended 130"));
+}
+
+}  // namespace
+}  // namespace gongjv::testing
