@@ -36,10 +36,10 @@ std::optional<int> read_number(std::string_view what, bool negative_allowed) {
   long long magnitude = 0;
   bool has_digits = false;
   while (std::isdigit(std::cin.peek())) {
-    const int digit = std::cin.get() - '0';
-    text += static_cast<char>('0' + digit);
+    const char digit = static_cast<char>(std::cin.get());
+    text += digit;
     has_digits = true;
-    if (magnitude <= INT_MAX) magnitude = magnitude * 10 + digit;
+    if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (digit - '0');
   }
   if (!has_digits) {
     constexpr std::size_t shown = 40;
