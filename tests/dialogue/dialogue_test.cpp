@@ -194,9 +194,7 @@ TEST_F(dialogue_test, a_folder_that_cannot_be_made_fails_the_run) {
 #ifndef _WIN32
 TEST_F(dialogue_test, a_read_only_location_fails_the_run) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  std::filesystem::create_directory(temp_.at("ro"));
-  std::filesystem::permissions(
-      temp_.at("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  temp_.make_read_only_folder("ro");
   const auto result = run("1 2 " + temp_.at("ro/"));
   EXPECT_EQ(result.out, asked(3) + working + line_end + failed);
   EXPECT_THAT(result.err,

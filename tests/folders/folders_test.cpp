@@ -85,9 +85,7 @@ TEST_F(folders_test, a_path_longer_than_the_platform_takes_is_a_failure) {
 #ifndef _WIN32
 TEST_F(folders_test, a_read_only_folder_gives_the_system_reason) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  std::filesystem::create_directory(temp_.at("ro"));
-  std::filesystem::permissions(
-      temp_.at("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  temp_.make_read_only_folder("ro");
   const auto outcome = make_folders(temp_.at("ro/w1/"));
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.reason, "Permission denied");

@@ -53,6 +53,13 @@ class temp_folder {
     return found;
   }
 
+  // A folder below, whose entries its owner can read but not change.
+  void make_read_only_folder(const std::string& relative) const {
+    namespace fs = std::filesystem;
+    fs::create_directory(at(relative));
+    fs::permissions(at(relative), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+
   static void write_file(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }
