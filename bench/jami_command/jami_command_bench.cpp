@@ -28,6 +28,7 @@ struct peer {
 
 struct measure {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system: steadier than wall time on a busy machine
   long faults = 0;
   long peak_kib = 0;
 };
@@ -51,7 +52,9 @@ measure run(const peer& p) {
     std::fprintf(stderr, "%s failed\n", p.name.c_str());
     std::exit(1);
   }
-  return {elapsed.count(), usage.ru_minflt + usage.ru_majflt, usage.ru_maxrss};
+  auto seconds_of = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {elapsed.count(), seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime),
+          usage.ru_minflt + usage.ru_majflt, usage.ru_maxrss};
 }
 
 template <typename Field>
@@ -116,14 +119,15 @@ int main(int argc, char** argv) {
   const double cp_seconds = median(runs[0], &measure::seconds);
   const double openssl_seconds = median(runs[2], &measure::seconds);
   std::printf("%zu MiB file in the page cache, median of %d runs\n\n", mebibytes, rounds);
-  std::printf("%-22s %9s %8s %10s %12s %14s\n", "command", "wall ms", "x cp", "x openssl",
-              "page faults", "peak RSS MiB");
+  std::printf("%-22s %9s %8s %10s %9s %12s %14s\n", "command", "wall ms", "x cp", "x openssl",
+              "cpu ms", "page faults", "peak RSS MiB");
   for (std::size_t i = 0; i < peers.size(); ++i) {
     double seconds = median(runs[i], &measure::seconds);
     long peak = 0;
     for (const auto& m : runs[i]) peak = std::max(peak, m.peak_kib);
-    std::printf("%-22s %9.1f %8.2f %10.2f %12ld %14.1f\n", peers[i].name.c_str(), seconds * 1e3,
-                seconds / cp_seconds, seconds / openssl_seconds, median(runs[i], &measure::faults),
+    std::printf("%-22s %9.1f %8.2f %10.2f %9.1f %12ld %14.1f\n", peers[i].name.c_str(),
+                seconds * 1e3, seconds / cp_seconds, seconds / openssl_seconds,
+                median(runs[i], &measure::cpu_seconds) * 1e3, median(runs[i], &measure::faults),
                 peak / 1024.0);
   }
   return 0;
