@@ -60,13 +60,10 @@ TEST_F(file_functions, a_device_that_takes_everything_is_written_directly) {
 
 TEST_F(file_functions, a_read_only_output_folder_refuses_the_output) {
   write("plain", "plain");
-  fs::permissions(folder.at(), fs::perms::owner_all | fs::perms::group_exec |
-                                   fs::perms::group_read | fs::perms::others_exec |
-                                   fs::perms::others_read);
-  fs::create_directory(path("locked"));
-  fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec |
-                                      fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
+  // The input stays readable to the unprivileged child.
+  fs::permissions(folder.at(),
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  folder.make_read_only_folder("locked");
   const std::string output = path("locked/out");
   EXPECT_EXIT(
       {
