@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gongjv>
 #include <set>
@@ -193,12 +195,11 @@ TEST_F(dialogue_test, a_folder_that_cannot_be_made_fails_the_run) {
 
 #ifndef _WIN32
 TEST_F(dialogue_test, a_read_only_location_fails_the_run) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  temp_.make_read_only_folder("ro");
+  if (!temp_.make_read_only_folder("ro")) GTEST_SKIP() << "no read-only folder can be had here";
   const auto result = run("1 2 " + temp_.at("ro/"));
   EXPECT_EQ(result.out, asked(3) + working + line_end + failed);
-  EXPECT_THAT(result.err,
-              HasSubstr("wenjian: cannot make " + temp_.at("ro/w1/") + ": Permission denied"));
+  EXPECT_THAT(result.err, HasSubstr("wenjian: cannot make " + temp_.at("ro/w1/") + ": " +
+                                    std::strerror(::geteuid() == 0 ? EPERM : EACCES)));
   EXPECT_EQ(result.status, 1);
 }
 #endif

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gongjv>
 #include <string>
@@ -84,11 +86,11 @@ TEST_F(folders_test, a_path_longer_than_the_platform_takes_is_a_failure) {
 
 #ifndef _WIN32
 TEST_F(folders_test, a_read_only_folder_gives_the_system_reason) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  temp_.make_read_only_folder("ro");
+  if (!temp_.make_read_only_folder("ro")) GTEST_SKIP() << "no read-only folder can be had here";
   const auto outcome = make_folders(temp_.at("ro/w1/"));
   EXPECT_FALSE(outcome.exists);
-  EXPECT_EQ(outcome.reason, "Permission denied");
+  // Root is stopped by the folder's immutable flag rather than by its permission bits.
+  EXPECT_EQ(outcome.reason, std::strerror(::geteuid() == 0 ? EPERM : EACCES));
 }
 #endif
 

@@ -8,6 +8,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace gongjv::testing {
 
@@ -22,6 +30,7 @@ class temp_folder {
   ~temp_folder() {
     // Folders a test made read-only must open again before they can be removed.
     namespace fs = std::filesystem;
+    for (const auto& folder : immutable_) set_immutable(folder, false);
     std::error_code ignored;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     for (auto entry = fs::recursive_directory_iterator(root_, ignored);
@@ -53,11 +62,21 @@ class temp_folder {
     return found;
   }
 
-  // A folder below, whose entries its owner can read but not change.
-  void make_read_only_folder(const std::string& relative) const {
+  // A folder below in which nothing can be made. Permission bits do not stop root, so when the
+  // tests run as root the folder is also marked immutable, where the file system allows it.
+  // False when no such folder can be had here.
+  bool make_read_only_folder(const std::string& relative) {
     namespace fs = std::filesystem;
     fs::create_directory(at(relative));
     fs::permissions(at(relative), fs::perms::owner_read | fs::perms::owner_exec);
+#ifdef __linux__
+    if (::geteuid() != 0) return true;
+    if (!set_immutable(at(relative), true)) return false;
+    immutable_.push_back(at(relative));
+    return true;
+#else
+    return true;
+#endif
   }
 
   static void write_file(const std::string& path, const std::string& content) {
@@ -69,7 +88,23 @@ class temp_folder {
   }
 
  private:
+  static bool set_immutable([[maybe_unused]] const std::string& folder, [[maybe_unused]] bool on) {
+#ifdef __linux__
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(descriptor);
+    return done;
+#else
+    return false;
+#endif
+  }
+
   std::filesystem::path root_;
+  std::vector<std::string> immutable_;
 };
 
 }  // namespace gongjv::testing
