@@ -68,6 +68,7 @@ void put_back() {
 // Async-signal-safe.
 void set_up_again() {
   if (raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+  if (!output_changed) return;  // standard output is no terminal, or was left as it was
   if (tracking) write_all(STDOUT_FILENO, tracking_on);
   if (cursor_hidden) write_all(STDOUT_FILENO, cursor_hidden_sequence);
   const attribute_copy& attribute = attributes[current_attribute];
