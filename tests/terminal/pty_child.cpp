@@ -20,9 +20,22 @@ namespace {
 constexpr char ready_message = 'r', stopped_message = 's', ended_message = 'x';
 constexpr auto patience = std::chrono::seconds(10);
 
-void write_byte(int fd, char byte) {
-  while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+// A terminal passes what is written to it on to the emulator's side a little later, while a
+// pipe is at once. So a message through the pipe comes with this mark through the terminal, and
+// the test waits for both: with the mark, everything written to the terminal before it has come.
+constexpr std::string_view mark = "\x1b_gongjv-test-mark\x1b\\";
+
+void write_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+void write_byte(int fd, char byte) {
+  write_bytes(fd, {&byte, 1});
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -33,11 +46,11 @@ void write_byte(int fd, char byte) {
 [[noreturn]] void lead(pid_t job, int terminal, int messages) {
   setpgid(job, job);
   tcsetpgrp(terminal, job);
-  close(terminal);
   for (;;) {
     int status = 0;
     if (waitpid(job, &status, WUNTRACED) < 0) _exit(127);
     if (WIFSTOPPED(status)) {
+      write_bytes(terminal, mark);
       write_byte(messages, stopped_message);
     } else {
       write_byte(messages, ended_message);
@@ -49,6 +62,7 @@ void write_byte(int fd, char byte) {
 }  // namespace
 
 void child_link::ready() {
+  write_bytes(STDIN_FILENO, mark);  // the terminal, also when standard output is not
   write_byte(to_test_, ready_message);
 }
 
@@ -134,6 +148,27 @@ char pty_child::wait_message() {
   }
 }
 
+// Collects what the terminal sends until the mark, which it takes out.
+void pty_child::wait_mark() {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  char buffer[4096];
+  for (;;) {
+    const auto at = terminal_output_.find(mark);
+    if (at != std::string::npos) {
+      terminal_output_.erase(at, mark.size());
+      return;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) fail("the terminal did not pass everything on in time");
+    pollfd terminal{terminal_, POLLIN, 0};
+    if (poll(&terminal, 1, static_cast<int>(left.count())) > 0) {
+      const ssize_t count = ::read(terminal_, buffer, sizeof buffer);
+      if (count > 0) terminal_output_.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+}
+
 std::string& pty_child::collected(int fd) {
   return fd == terminal_ ? terminal_output_ : pipe_output_;
 }
@@ -146,6 +181,7 @@ void pty_child::type(std::string_view bytes) {
 
 void pty_child::wait_ready() {
   if (wait_message() != ready_message) fail("the child ended before it was ready");
+  wait_mark();
 }
 
 void pty_child::go() {
@@ -158,6 +194,7 @@ void pty_child::signal_foreground(int signal) {
 
 void pty_child::wait_stop() {
   if (wait_message() != stopped_message) fail("the child did not stop");
+  wait_mark();
 }
 
 termios pty_child::input_mode() const {
@@ -180,6 +217,10 @@ int pty_child::wait_exit() {
     for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
       collected(fd).append(buffer, static_cast<std::size_t>(count));
     }
+  }
+  for (auto at = terminal_output_.find(mark); at != std::string::npos;
+       at = terminal_output_.find(mark)) {
+    terminal_output_.erase(at, mark.size());
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -55,6 +55,7 @@ class pty_child {
 
  private:
   char wait_message();
+  void wait_mark();
   std::string& collected(int fd);
 
   pid_t leader_ = -1;
