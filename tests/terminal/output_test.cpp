@@ -63,6 +63,15 @@ TEST(terminal_output, ydgb_places_the_cursor_on_the_screen_and_nowhere_else) {
   EXPECT_NE(child.output().find("cd"), std::string::npos) << "a refused move wrote something";
 }
 
+TEST(terminal_output, window_size_is_the_terminals_rows_and_columns) {
+  for (auto [height, width] : {std::pair{24, 80}, {40, 132}}) {
+    pty_child child(height, width, [&](child_link&) {
+      std::exit(GetActiveWindowSize() == pair_result{height, width} ? 0 : 1);
+    });
+    EXPECT_EQ(child.wait_exit(), 0) << height << " x " << width;
+  }
+}
+
 TEST(terminal_output, ycgb_hides_the_cursor_until_the_program_ends) {
   pty_child child(rows, columns, [](child_link& link) {
     ycgb();
