@@ -26,7 +26,7 @@ std::string quoted(const std::string& path) {
 
 tmux_session::tmux_session(int rows, int columns, const std::string& command) {
   static std::atomic<int> count = 0;
-  socket_ = "gongjv-test-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+  socket_ = "/tmp/gongjv-test-tmux-" + std::to_string(getpid()) + "-" + std::to_string(count++);
   run({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
        std::to_string(rows), command});
 }
@@ -37,12 +37,13 @@ tmux_session::~tmux_session() {
   } catch (const std::exception&) {
     // The server is gone already.
   }
+  unlink(socket_.c_str());  // tmux leaves it behind
 }
 
 // What tmux prints goes to a file, not a pipe: the server that new-session starts keeps the
 // client's standard output open, so a pipe would never end.
 std::string tmux_session::run(std::vector<std::string> arguments) const {
-  arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
+  arguments.insert(arguments.begin(), {"tmux", "-S", socket_});
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -1,4 +1,4 @@
-// A tmux server of the test's own (a private socket, no configuration) with one detached
+// A tmux server of the test's own (a socket of its own, no configuration) with one detached
 // session of a known size, killed when the test ends.
 #pragma once
 
