@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cipher/kernels.h"
+#include "envelope.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ void sodium_hex2bin_bench(benchmark::State& state, std::size_t size) {
   for (auto _ : state) {
     std::string bytes(size, '\0');
     std::size_t decoded = 0;
-    sodium_hex2bin(reinterpret_cast<unsigned char*>(bytes.data()), size, text.data(),
-                   text.size(), nullptr, &decoded, nullptr);
+    sodium_hex2bin(reinterpret_cast<unsigned char*>(bytes.data()), size, text.data(), text.size(),
+                   nullptr, &decoded, nullptr);
     benchmark::DoNotOptimize(bytes.data());
   }
   count_bytes(state, size);
@@ -117,6 +118,20 @@ void decrypt_bench(benchmark::State& state, const gongjv::detail::cipher_kernels
   count_bytes(state, size);
 }
 
+// The envelope over one reused buffer, as the file functions run it: no allocation and no
+// page faults, so what remains is the rounds and the memory traffic.
+void in_place_bench(benchmark::State& state, const gongjv::detail::cipher_kernels* kernels,
+                    std::size_t size) {
+  gongjv::detail::use_kernels(*kernels);
+  std::string buffer = '\0' + random_bytes(size) + std::string(5, '\0');
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  for (auto _ : state) {
+    gongjv::detail::seal_in_place(bytes, size);
+    benchmark::DoNotOptimize(gongjv::detail::open_in_place(bytes, buffer.size()));
+  }
+  count_bytes(state, 2 * size);
+}
+
 void to_hex_bench(benchmark::State& state, const gongjv::detail::cipher_kernels* kernels,
                   std::size_t size) {
   gongjv::detail::use_kernels(*kernels);
@@ -133,7 +148,8 @@ void from_hex_bench(benchmark::State& state, const gongjv::detail::cipher_kernel
   count_bytes(state, size);
 }
 
-// --- the ratio table ------------------------------------------------------------------------------
+// --- the ratio table
+// ------------------------------------------------------------------------------
 
 // Remembers every run's bytes per second under its name, and prints the usual lines too.
 class recording_reporter : public benchmark::ConsoleReporter {
@@ -173,7 +189,7 @@ void print_ratios(const std::map<std::string, double>& rates) {
     line("layer composition" + at, {"aes-128-ctr" + at});
     for (const auto* kernels : gongjv::detail::runnable_kernels()) {
       const std::string path = std::string(" ") + kernels->name;
-      for (const char* which : {"encryptFiveTimes", "decryptFiveTimes"}) {
+      for (const char* which : {"encryptFiveTimes", "decryptFiveTimes", "seal and open in place"}) {
         line(which + path + at, {"aes-128-ctr" + at, "layer composition" + at, "memcpy" + at});
       }
     }
@@ -201,13 +217,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("sodium_hex2bin" + at).c_str(), sodium_hex2bin_bench, bytes);
     for (const auto* kernels : gongjv::detail::runnable_kernels()) {
       const std::string path = std::string(" ") + kernels->name;
-      benchmark::RegisterBenchmark(("encryptFiveTimes" + path + at).c_str(), encrypt_bench,
-                                   kernels, bytes);
-      benchmark::RegisterBenchmark(("decryptFiveTimes" + path + at).c_str(), decrypt_bench,
+      benchmark::RegisterBenchmark(("encryptFiveTimes" + path + at).c_str(), encrypt_bench, kernels,
+                                   bytes);
+      benchmark::RegisterBenchmark(("decryptFiveTimes" + path + at).c_str(), decrypt_bench, kernels,
+                                   bytes);
+      benchmark::RegisterBenchmark(("seal and open in place" + path + at).c_str(), in_place_bench,
                                    kernels, bytes);
       benchmark::RegisterBenchmark(("toHex" + path + at).c_str(), to_hex_bench, kernels, bytes);
-      benchmark::RegisterBenchmark(("fromHex" + path + at).c_str(), from_hex_bench, kernels,
-                                   bytes);
+      benchmark::RegisterBenchmark(("fromHex" + path + at).c_str(), from_hex_bench, kernels, bytes);
     }
   }
   benchmark::Initialize(&argc, argv);

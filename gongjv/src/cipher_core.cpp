@@ -114,8 +114,7 @@ std::string jami::decryptOnce(const std::string& data) {
 // The envelope functions do not compose the rounds above: they run the fast in-place rounds
 // over one buffer, allocated once.
 std::string jami::encryptFiveTimes(const std::string& plain) {
-  std::string envelope;
-  envelope.reserve(detail::envelope_size(plain.size()));
+  std::string envelope = detail::large_buffer(detail::envelope_size(plain.size()));
   envelope.push_back('\0');
   envelope.append(plain);
   envelope.resize(detail::envelope_size(plain.size()));
@@ -125,7 +124,8 @@ std::string jami::encryptFiveTimes(const std::string& plain) {
 
 std::string jami::decryptFiveTimes(const std::string& envelope) {
   try {
-    std::string buffer = envelope;
+    std::string buffer = detail::large_buffer(envelope.size());
+    buffer.append(envelope);
     const auto plain_size = detail::open_in_place_reversed(bytes(buffer), buffer.size());
     if (plain_size == 0) return {};
     // The plain text lies back to front behind the marker: reversing the marker with it puts

@@ -8,6 +8,7 @@
 
 #include "cipher/kernels.h"
 #include "cipher/tables.h"
+#include "platform/platform.h"
 
 namespace gongjv::detail {
 namespace {
@@ -88,6 +89,13 @@ void seal_in_place(unsigned char* buffer, std::size_t plain_size) {
       encrypt_round_down(kernels, data, m);
     }
   }
+}
+
+std::string large_buffer(std::size_t size) {
+  std::string buffer;
+  buffer.reserve(size);
+  platform::prefer_huge_pages(buffer.data(), size);
+  return buffer;
 }
 
 std::size_t open_in_place_reversed(unsigned char* buffer, std::size_t size) noexcept {

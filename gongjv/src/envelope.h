@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace gongjv::detail {
 
@@ -20,6 +21,10 @@ void seal_in_place(unsigned char* buffer, std::size_t plain_size);
 // result is its length; 0 means the envelope does not decrypt (or decrypts to the empty text).
 // On failure the buffer's content is unspecified. Never throws.
 std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept;
+
+// An empty string with room for size bytes, backed by huge pages where the system offers them:
+// the one allocation of an envelope or a file, filled with few page faults.
+std::string large_buffer(std::size_t size);
 
 // open_in_place, but leaves the plain text back to front at buffer[1, 1 + result): a caller
 // that moves the text anyway reverses it on the way and saves a pass.

@@ -34,7 +34,8 @@ bool decode(const std::string& text, unsigned char* bytes) {
 // buffer[1, 1 + result). 0 for every text that does not decrypt.
 std::size_t open_hex(const std::string& text, std::string& buffer) {
   if (text.empty() || text.size() % 2 != 0) return 0;
-  buffer.assign(text.size() / 2, '\0');
+  buffer = detail::large_buffer(text.size() / 2);
+  buffer.resize(text.size() / 2);
   auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
   if (!decode(text, bytes)) return 0;
   return detail::open_in_place_reversed(bytes, buffer.size());
@@ -43,7 +44,8 @@ std::size_t open_hex(const std::string& text, std::string& buffer) {
 }  // namespace
 
 std::string jami::toHex(const std::string& bytes) {
-  std::string text(bytes.size() * 2, '\0');
+  std::string text = detail::large_buffer(bytes.size() * 2);
+  text.resize(bytes.size() * 2);
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   char* out = text.data();
   for (std::size_t i = detail::active_kernels().to_hex(in, bytes.size(), out); i < bytes.size();
@@ -56,7 +58,8 @@ std::string jami::toHex(const std::string& bytes) {
 
 std::string jami::fromHex(const std::string& text) {
   if (text.size() % 2 != 0) return {};
-  std::string bytes(text.size() / 2, '\0');
+  std::string bytes = detail::large_buffer(text.size() / 2);
+  bytes.resize(text.size() / 2);
   if (!decode(text, reinterpret_cast<unsigned char*>(bytes.data()))) return {};
   return bytes;
 }

@@ -46,6 +46,10 @@ short key_state(int virtual_key);
 
 void sleep_for(int milliseconds);
 
+// Asks the system to back the untouched memory at data with huge pages, where it offers them,
+// so that filling a large buffer costs a few page faults rather than one per 4 KiB page.
+void prefer_huge_pages(void* data, std::size_t size);
+
 // One attempt at one folder; parents are not made. exists means a folder is there already; a
 // file of that name in the way is failed.
 enum class folder_status { made, exists, missing_parent, failed };
