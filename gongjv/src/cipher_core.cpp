@@ -4,7 +4,6 @@
 #include <bit>
 #include <gongjv>
 
-#include "cipher/kernels.h"
 #include "cipher/tables.h"
 #include "envelope.h"
 
@@ -114,25 +113,21 @@ std::string jami::decryptOnce(const std::string& data) {
 // The envelope functions do not compose the rounds above: they run the fast in-place rounds
 // over one buffer, allocated once.
 std::string jami::encryptFiveTimes(const std::string& plain) {
-  std::string envelope = detail::large_buffer(detail::envelope_size(plain.size()));
-  envelope.push_back('\0');
-  envelope.append(plain);
-  envelope.resize(detail::envelope_size(plain.size()));
-  detail::seal_in_place(bytes(envelope), plain.size());
+  const std::size_t size = detail::envelope_size(plain.size());
+  std::string envelope = detail::large_buffer(size);
+  envelope.resize(size);
+  detail::seal_copy(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                    bytes(envelope));
   return envelope;
 }
 
 std::string jami::decryptFiveTimes(const std::string& envelope) {
   try {
-    std::string buffer = detail::large_buffer(envelope.size());
-    buffer.append(envelope);
-    const auto plain_size = detail::open_in_place_reversed(bytes(buffer), buffer.size());
-    if (plain_size == 0) return {};
-    // The plain text lies back to front behind the marker: reversing the marker with it puts
-    // the text at the front.
-    detail::reverse_bytes(bytes(buffer), plain_size + 1);
-    buffer.resize(plain_size);
-    return buffer;
+    std::string plain = detail::large_buffer(envelope.size());
+    plain.resize(envelope.size());
+    plain.resize(detail::open_copy(reinterpret_cast<const unsigned char*>(envelope.data()),
+                                   envelope.size(), bytes(plain)));
+    return plain;
   } catch (...) {
     return {};
   }

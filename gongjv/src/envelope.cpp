@@ -1,9 +1,9 @@
 // The five-round envelope in place. A round is one walk over the buffer: the reversal of
 // layer 2 is the direction of the walk, so each round leaves its result in the opposite
-// orientation to its input and grows or shrinks at the far end, and only one real reversal
-// remains per envelope. Layers 1 and 3 are table lookups, and the running XOR and the
-// checksum ride along in the same walk. The bulk of each walk runs in the active kernels;
-// the steps here finish the bytes they leave.
+// orientation to its input and grows or shrinks at the far end, and at most one real reversal
+// remains per envelope (none when the first round copies the text in). Layers 1 and 3 are table
+// lookups, and the running XOR and the checksum ride along in the same walk. The bulk of each walk
+// runs in the active kernels; the steps here finish the bytes they leave.
 #include "envelope.h"
 
 #include "cipher/kernels.h"
@@ -24,12 +24,13 @@ unsigned char inverse_byte(unsigned char diffused, std::size_t position) {
   return layer1_inverse_table[layer3_inverse_table[diffused] ^ (position & 0xFF)];
 }
 
-// A forward round of the m bytes at data, which hold its input back to front. Afterwards
-// data[0, m + 1) is its output front to back.
-void encrypt_round_up(const cipher_kernels& kernels, unsigned char* data, std::size_t m) {
+// A forward round of the m bytes at data, which hold its input back to front, or of the m
+// bytes at source front to back. Afterwards data[0, m + 1) is its output front to back.
+void encrypt_round_up(const cipher_kernels& kernels, const unsigned char* source,
+                      unsigned char* data, std::size_t m) {
   forward_state state;
-  for (std::size_t i = kernels.encrypt_up(data, m, state); i < m; ++i) {
-    state.running ^= forward_byte(data[i], m - 1 - i);
+  for (std::size_t i = kernels.encrypt_up(source, data, m, state); i < m; ++i) {
+    state.running ^= forward_byte(source ? source[m - 1 - i] : data[i], m - 1 - i);
     data[i] = state.running;
     state.checksum ^= state.running;
   }
@@ -61,34 +62,62 @@ bool decrypt_round_down(const cipher_kernels& kernels, unsigned char* data, std:
   return sum == 0;
 }
 
-// An inverse round of the m >= 1 bytes at data, back to front. Afterwards data[0, m - 1) is
-// its output front to back.
-bool decrypt_round_up(const cipher_kernels& kernels, unsigned char* data, std::size_t m) {
+// An inverse round of the m >= 1 bytes at data, back to front, or of the m bytes at source
+// front to back. Afterwards data[0, m - 1) is its output front to back.
+bool decrypt_round_up(const cipher_kernels& kernels, const unsigned char* source,
+                      unsigned char* data, std::size_t m) {
   const std::size_t n = m - 1;
-  unsigned char sum = data[0];
-  for (std::size_t p = kernels.decrypt_up(data, n, sum); p < n; ++p) {
-    const unsigned char above = p + 2 <= n ? data[p + 2] : 0;
-    sum ^= data[p + 1];
-    data[p] = inverse_byte(data[p + 1] ^ above, p);
+  const auto input = [&](std::size_t j) { return source ? source[n - j] : data[j]; };
+  unsigned char sum = input(0);
+  for (std::size_t p = kernels.decrypt_up(source, data, n, sum); p < n; ++p) {
+    const unsigned char above = p + 2 <= n ? input(p + 2) : 0;
+    sum ^= input(p + 1);
+    data[p] = inverse_byte(input(p + 1) ^ above, p);
   }
   return sum == 0;
+}
+
+// The forward rounds after the first, which left m bytes at data front to back.
+void seal_later_rounds(const cipher_kernels& kernels, unsigned char* data, std::size_t m) {
+  for (int round = 1; round < rounds; ++round, ++m) {
+    if (round % 2 == 1) {
+      encrypt_round_down(kernels, data, m);
+    } else {
+      encrypt_round_up(kernels, nullptr, data, m);
+    }
+  }
+}
+
+// The inverse rounds after the first, which left m bytes at data (back to front when
+// reversed). The plain text ends in the orientation the first round left; 0 on failure.
+std::size_t open_later_rounds(const cipher_kernels& kernels, unsigned char* data, std::size_t m,
+                              bool reversed) {
+  for (int round = 1; round < rounds && m > 0; ++round, --m, reversed = !reversed) {
+    const bool ok = reversed ? decrypt_round_up(kernels, nullptr, data, m)
+                             : decrypt_round_down(kernels, data, m);
+    if (!ok) return 0;
+  }
+  return m;
 }
 
 }  // namespace
 
 void seal_in_place(unsigned char* buffer, std::size_t plain_size) {
   buffer[0] = marker;
-  reverse_bytes(buffer + 1, plain_size);
+  if (plain_size == 0) return;
   const cipher_kernels& kernels = active_kernels();
   unsigned char* data = buffer + 1;
-  for (int round = 0; round < rounds && plain_size > 0; ++round) {
-    const std::size_t m = plain_size + static_cast<std::size_t>(round);
-    if (round % 2 == 0) {
-      encrypt_round_up(kernels, data, m);
-    } else {
-      encrypt_round_down(kernels, data, m);
-    }
-  }
+  reverse_bytes(data, plain_size);
+  encrypt_round_up(kernels, nullptr, data, plain_size);
+  seal_later_rounds(kernels, data, plain_size + 1);
+}
+
+void seal_copy(const unsigned char* plain, std::size_t plain_size, unsigned char* envelope) {
+  envelope[0] = marker;
+  if (plain_size == 0) return;
+  const cipher_kernels& kernels = active_kernels();
+  encrypt_round_up(kernels, plain, envelope + 1, plain_size);
+  seal_later_rounds(kernels, envelope + 1, plain_size + 1);
 }
 
 std::string large_buffer(std::size_t size) {
@@ -102,19 +131,24 @@ std::size_t open_in_place_reversed(unsigned char* buffer, std::size_t size) noex
   if (size < 2 || buffer[0] != marker) return 0;
   const cipher_kernels& kernels = active_kernels();
   unsigned char* data = buffer + 1;
-  std::size_t m = size - 1;
-  for (int round = 0; round < rounds && m > 0; ++round, --m) {
-    const bool ok =
-        round % 2 == 0 ? decrypt_round_down(kernels, data, m) : decrypt_round_up(kernels, data, m);
-    if (!ok) return 0;
-  }
-  return m;
+  const std::size_t m = size - 1;
+  if (!decrypt_round_down(kernels, data, m)) return 0;
+  return open_later_rounds(kernels, data, m - 1, true);
 }
 
 std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept {
   const std::size_t plain_size = open_in_place_reversed(buffer, size);
   reverse_bytes(buffer + 1, plain_size);
   return plain_size;
+}
+
+std::size_t open_copy(const unsigned char* envelope, std::size_t size,
+                      unsigned char* plain) noexcept {
+  if (size < 2 || envelope[0] != marker) return 0;
+  const cipher_kernels& kernels = active_kernels();
+  const std::size_t m = size - 1;
+  if (!decrypt_round_up(kernels, envelope + 1, plain, m)) return 0;
+  return open_later_rounds(kernels, plain, m - 1, false);
 }
 
 }  // namespace gongjv::detail

@@ -22,6 +22,13 @@ void seal_in_place(unsigned char* buffer, std::size_t plain_size);
 // On failure the buffer's content is unspecified. Never throws.
 std::size_t open_in_place(unsigned char* buffer, std::size_t size) noexcept;
 
+// The same two between separate buffers, for callers that copy anyway: the copy is part of the
+// first round, which saves two passes. envelope has room for envelope_size(plain_size) bytes;
+// plain has room for size bytes and receives the plain text at plain[0, result).
+void seal_copy(const unsigned char* plain, std::size_t plain_size, unsigned char* envelope);
+std::size_t open_copy(const unsigned char* envelope, std::size_t size,
+                      unsigned char* plain) noexcept;
+
 // An empty string with room for size bytes, backed by huge pages where the system offers them:
 // the one allocation of an envelope or a file, filled with few page faults.
 std::string large_buffer(std::size_t size);

@@ -1,3 +1,5 @@
+#include "envelope.h"
+
 #include <gtest/gtest.h>
 
 #include <gongjv>
@@ -102,6 +104,19 @@ TEST_P(envelope_path, equals_the_layer_composition_at_every_length_up_to_1100) {
     const std::string envelope = jami::encryptFiveTimes(plain);
     ASSERT_EQ(envelope, testing::reference_seal(plain)) << "length " << n;
     ASSERT_EQ(jami::decryptFiveTimes(envelope), plain) << "length " << n;
+  }
+}
+
+// The in-place form that the file functions use: one buffer, the text behind the marker.
+TEST_P(envelope_path, in_place_equals_the_layer_composition_at_every_length_up_to_1100) {
+  for (std::size_t n = 0; n <= 1100; ++n) {
+    const std::string plain = testing::random_bytes(n, static_cast<std::uint32_t>(n + 7));
+    std::string buffer = '\0' + plain + std::string(detail::envelope_size(n) - n - 1, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    detail::seal_in_place(bytes, n);
+    ASSERT_EQ(buffer, testing::reference_seal(plain)) << "length " << n;
+    ASSERT_EQ(detail::open_in_place(bytes, buffer.size()), n) << "length " << n;
+    ASSERT_EQ(buffer.substr(1, n), plain) << "length " << n;
   }
 }
 

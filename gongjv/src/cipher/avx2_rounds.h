@@ -20,6 +20,12 @@ GONGJV_AVX2_TARGET inline __m256i bytes_of(std::size_t value) {
   return _mm256_set1_epi8(static_cast<char>(value & 0xFF));
 }
 
+GONGJV_AVX2_TARGET inline __m256i reversed(__m256i x) {
+  const __m256i backward = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                                            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, backward), _MM_SHUFFLE(1, 0, 3, 2));
+}
+
 // The running XOR over the block from lane 0 upward (up) or from lane 31 downward, starting
 // from carry (the previous output byte in every lane). carry becomes this block's last output.
 template <bool up>
@@ -69,13 +75,17 @@ GONGJV_AVX2_TARGET unsigned char low_byte(__m256i x) {
   return static_cast<unsigned char>(_mm_cvtsi128_si32(_mm256_castsi256_si128(x)));
 }
 
-GONGJV_AVX2_TARGET std::size_t encrypt_up(unsigned char* data, std::size_t m,
-                                          forward_state& state) {
+template <bool copying>
+GONGJV_AVX2_TARGET std::size_t encrypt_up_from(const unsigned char* source, unsigned char* data,
+                                               std::size_t m, forward_state& state) {
   __m256i carry = bytes_of(state.running), checksum = _mm256_setzero_si256();
   __m256i positions = _mm256_sub_epi8(bytes_of(m - 1), lane_numbers());
   std::size_t i = 0;
   for (; i + block <= m; i += block) {
-    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i in =
+        copying
+            ? reversed(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + m - i - block)))
+            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
     const __m256i out = running_xor<true>(forward_bytes(in, positions), carry);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i), out);
     checksum = _mm256_xor_si256(checksum, out);
@@ -84,6 +94,12 @@ GONGJV_AVX2_TARGET std::size_t encrypt_up(unsigned char* data, std::size_t m,
   state.running = low_byte(carry);
   state.checksum ^= xor_of_bytes(checksum);
   return i;
+}
+
+GONGJV_AVX2_TARGET std::size_t encrypt_up(const unsigned char* source, unsigned char* data,
+                                          std::size_t m, forward_state& state) {
+  return source ? encrypt_up_from<true>(source, data, m, state)
+                : encrypt_up_from<false>(source, data, m, state);
 }
 
 GONGJV_AVX2_TARGET std::size_t encrypt_down(unsigned char* data, std::size_t m,
@@ -123,13 +139,21 @@ GONGJV_AVX2_TARGET std::size_t decrypt_down(unsigned char* data, std::size_t n,
   return done;
 }
 
-GONGJV_AVX2_TARGET std::size_t decrypt_up(unsigned char* data, std::size_t n, unsigned char& sum) {
+template <bool copying>
+GONGJV_AVX2_TARGET std::size_t decrypt_up_from(const unsigned char* source, unsigned char* data,
+                                               std::size_t n, unsigned char& sum) {
   __m256i read = _mm256_setzero_si256();
   __m256i positions = lane_numbers();
   std::size_t p = 0;
   for (; p + block < n; p += block) {
-    const __m256i body = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-    const __m256i above = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 2));
+    const __m256i body =
+        copying
+            ? reversed(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + n - p - block)))
+            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
+    const __m256i above = copying
+                              ? reversed(_mm256_loadu_si256(
+                                    reinterpret_cast<const __m256i*>(source + n - p - block - 1)))
+                              : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 2));
     read = _mm256_xor_si256(read, body);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + p),
                         inverse_bytes(_mm256_xor_si256(body, above), positions));
@@ -137,6 +161,12 @@ GONGJV_AVX2_TARGET std::size_t decrypt_up(unsigned char* data, std::size_t n, un
   }
   sum ^= xor_of_bytes(read);
   return p;
+}
+
+GONGJV_AVX2_TARGET std::size_t decrypt_up(const unsigned char* source, unsigned char* data,
+                                          std::size_t n, unsigned char& sum) {
+  return source ? decrypt_up_from<true>(source, data, n, sum)
+                : decrypt_up_from<false>(source, data, n, sum);
 }
 
 // 16 bytes to 32 digits: each byte widened to 16 bits, its nibbles placed high digit first,
@@ -180,12 +210,6 @@ GONGJV_AVX2_TARGET std::size_t from_hex(const char* text, std::size_t n, unsigne
   }
   if (_mm256_movemask_epi8(valid) != -1) bad |= 0x80;
   return i;
-}
-
-GONGJV_AVX2_TARGET inline __m256i reversed(__m256i x) {
-  const __m256i backward = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
-                                            15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, backward), _MM_SHUFFLE(1, 0, 3, 2));
 }
 
 GONGJV_AVX2_TARGET std::size_t reverse(unsigned char* data, std::size_t n) {

@@ -98,15 +98,22 @@ GONGJV_AVX512 inline unsigned char xor_of_bytes(__m512i x) {
   return static_cast<unsigned char>(w);
 }
 
-GONGJV_AVX512 std::size_t encrypt_up(unsigned char* data, std::size_t m, forward_state& state) {
+GONGJV_AVX512 inline __m512i reversed(__m512i x) {
+  return _mm512_permutexvar_epi8(_mm512_sub_epi8(_mm512_set1_epi8(block - 1), lane_numbers()), x);
+}
+
+template <bool copying>
+GONGJV_AVX512 std::size_t encrypt_up_from(const unsigned char* source, unsigned char* data,
+                                          std::size_t m, forward_state& state) {
   __m512i carry = _mm512_set1_epi8(static_cast<char>(state.running));
   __m512i checksum = _mm512_setzero_si512();
   __m512i positions =
       _mm512_sub_epi8(_mm512_set1_epi8(static_cast<char>((m - 1) & 0xFF)), lane_numbers());
   std::size_t i = 0;
   for (; i + block <= m; i += block) {
-    const __m512i c = forward_bytes(_mm512_loadu_si512(data + i), positions);
-    const __m512i out = running_xor<true>(c, carry);
+    const __m512i in = copying ? reversed(_mm512_loadu_si512(source + m - i - block))
+                               : _mm512_loadu_si512(data + i);
+    const __m512i out = running_xor<true>(forward_bytes(in, positions), carry);
     _mm512_storeu_si512(data + i, out);
     checksum = _mm512_xor_si512(checksum, out);
     positions = _mm512_sub_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
@@ -114,6 +121,12 @@ GONGJV_AVX512 std::size_t encrypt_up(unsigned char* data, std::size_t m, forward
   state.running = static_cast<unsigned char>(_mm_cvtsi128_si32(_mm512_castsi512_si128(carry)));
   state.checksum ^= xor_of_bytes(checksum);
   return i;
+}
+
+GONGJV_AVX512 std::size_t encrypt_up(const unsigned char* source, unsigned char* data,
+                                     std::size_t m, forward_state& state) {
+  return source ? encrypt_up_from<true>(source, data, m, state)
+                : encrypt_up_from<false>(source, data, m, state);
 }
 
 GONGJV_AVX512 std::size_t encrypt_down(unsigned char* data, std::size_t m, forward_state& state) {
@@ -154,19 +167,30 @@ GONGJV_AVX512 std::size_t decrypt_down(unsigned char* data, std::size_t n, unsig
   return done;
 }
 
-GONGJV_AVX512 std::size_t decrypt_up(unsigned char* data, std::size_t n, unsigned char& sum) {
+template <bool copying>
+GONGJV_AVX512 std::size_t decrypt_up_from(const unsigned char* source, unsigned char* data,
+                                          std::size_t n, unsigned char& sum) {
   __m512i read = _mm512_setzero_si512();
   __m512i positions = lane_numbers();
   std::size_t p = 0;
   for (; p + block < n; p += block) {
-    const __m512i body = _mm512_loadu_si512(data + p + 1);
+    const __m512i body = copying ? reversed(_mm512_loadu_si512(source + n - p - block))
+                                 : _mm512_loadu_si512(data + p + 1);
+    const __m512i above = copying ? reversed(_mm512_loadu_si512(source + n - p - block - 1))
+                                  : _mm512_loadu_si512(data + p + 2);
     read = _mm512_xor_si512(read, body);
-    const __m512i diffused = _mm512_xor_si512(body, _mm512_loadu_si512(data + p + 2));
+    const __m512i diffused = _mm512_xor_si512(body, above);
     _mm512_storeu_si512(data + p, inverse_bytes(diffused, positions));
     positions = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
   }
   sum ^= xor_of_bytes(read);
   return p;
+}
+
+GONGJV_AVX512 std::size_t decrypt_up(const unsigned char* source, unsigned char* data,
+                                     std::size_t n, unsigned char& sum) {
+  return source ? decrypt_up_from<true>(source, data, n, sum)
+                : decrypt_up_from<false>(source, data, n, sum);
 }
 
 // 32 bytes to 64 digits: each byte widened to 16 bits, its nibbles placed high digit first,
@@ -209,13 +233,12 @@ GONGJV_AVX512 std::size_t from_hex(const char* text, std::size_t n, unsigned cha
 }
 
 GONGJV_AVX512 std::size_t reverse(unsigned char* data, std::size_t n) {
-  const __m512i backward = _mm512_sub_epi8(_mm512_set1_epi8(block - 1), lane_numbers());
   std::size_t done = 0;
   for (; 2 * (done + block) <= n; done += block) {
     const __m512i front = _mm512_loadu_si512(data + done);
     const __m512i back = _mm512_loadu_si512(data + n - done - block);
-    _mm512_storeu_si512(data + done, _mm512_permutexvar_epi8(backward, back));
-    _mm512_storeu_si512(data + n - done - block, _mm512_permutexvar_epi8(backward, front));
+    _mm512_storeu_si512(data + done, reversed(back));
+    _mm512_storeu_si512(data + n - done - block, reversed(front));
   }
   return done;
 }

@@ -19,9 +19,11 @@ struct forward_state {
 
 struct cipher_kernels {
   const char* name;
-  // A forward round whose input lies back to front at data[0, m): output bytes 0, 1, ... go
-  // to data[0], data[1], ...
-  std::size_t (*encrypt_up)(unsigned char* data, std::size_t m, forward_state& state);
+  // A forward round whose input lies back to front at data[0, m), or front to back at
+  // source[0, m) when source is not null (the first round, which copies as it goes): output
+  // bytes 0, 1, ... go to data[0], data[1], ...
+  std::size_t (*encrypt_up)(const unsigned char* source, unsigned char* data, std::size_t m,
+                            forward_state& state);
   // A forward round whose input lies front to back at data[0, m): the walk starts at the top,
   // input byte j gives output byte m - 1 - j, written to data[j + 1].
   std::size_t (*encrypt_down)(unsigned char* data, std::size_t m, forward_state& state);
@@ -29,10 +31,13 @@ struct cipher_kernels {
   // walk starts at the top and writes output byte n - 1 - k to data[k]. It never touches
   // data[0], whose neighbour below is not part of the body. sum collects the bytes read.
   std::size_t (*decrypt_down)(unsigned char* data, std::size_t n, unsigned char& sum);
-  // An inverse round over n + 1 bytes lying back to front (checksum at data[0]): output byte p
-  // goes to data[p], from data[p + 1] and data[p + 2]. Stops short of the last body byte,
-  // whose neighbour above lies outside. sum collects data[p + 1] for every p done.
-  std::size_t (*decrypt_up)(unsigned char* data, std::size_t n, unsigned char& sum);
+  // An inverse round over n + 1 bytes lying back to front at data (checksum at data[0]), or
+  // front to back at source[0, n + 1) when source is not null (the first round, which copies
+  // as it goes): output byte p goes to data[p], from input bytes n - 1 - p and n - 2 - p.
+  // Stops short of the last, whose neighbour lies outside. sum collects input byte n - 1 - p
+  // for every p done.
+  std::size_t (*decrypt_up)(const unsigned char* source, unsigned char* data, std::size_t n,
+                            unsigned char& sum);
   std::size_t (*to_hex)(const unsigned char* bytes, std::size_t n, char* text);
   // Decodes text[0, 2n) into bytes[0, n); bad gets a nonzero bit for any non-digit seen.
   std::size_t (*from_hex)(const char* text, std::size_t n, unsigned char* bytes,

@@ -27,6 +27,12 @@ void store(unsigned char* p, word w) {
   std::memcpy(p, &w, word_size);
 }
 
+word byte_reversed(word w) {
+  w = (w >> 32) | (w << 32);
+  w = ((w & 0xFFFF0000FFFF0000) >> 16) | ((w & 0x0000FFFF0000FFFF) << 16);
+  return ((w & 0xFF00FF00FF00FF00) >> 8) | ((w & 0x00FF00FF00FF00FF) << 8);
+}
+
 unsigned char byte_of(word w, std::size_t k) {
   return static_cast<unsigned char>(w >> (8 * k));
 }
@@ -60,13 +66,15 @@ word inverse_bytes(word in, Positions positions) {
   return out;
 }
 
-std::size_t encrypt_up(unsigned char* data, std::size_t m, forward_state& state) {
+std::size_t encrypt_up(const unsigned char* source, unsigned char* data, std::size_t m,
+                       forward_state& state) {
   if (!little_endian) return 0;
   word running = state.running * every_byte, checksum = 0;
   std::size_t i = 0;
   for (; i + word_size <= m; i += word_size) {
     // Back to front: byte k of the word is input position m - 1 - i - k.
-    word c = forward_bytes(load(data + i), [&](std::size_t k) { return m - 1 - i - k; });
+    const word in = source ? byte_reversed(load(source + m - i - word_size)) : load(data + i);
+    word c = forward_bytes(in, [&](std::size_t k) { return m - 1 - i - k; });
     c ^= c << 8;
     c ^= c << 16;
     c ^= c << 32;
@@ -116,14 +124,17 @@ std::size_t decrypt_down(unsigned char* data, std::size_t n, unsigned char& sum)
   return done;
 }
 
-std::size_t decrypt_up(unsigned char* data, std::size_t n, unsigned char& sum) {
+std::size_t decrypt_up(const unsigned char* source, unsigned char* data, std::size_t n,
+                       unsigned char& sum) {
   if (!little_endian) return 0;
   word read = 0;
   std::size_t p = 0;
   for (; p + word_size < n; p += word_size) {
-    const word body = load(data + p + 1);
+    const word body = source ? byte_reversed(load(source + n - p - word_size)) : load(data + p + 1);
+    const word above =
+        source ? byte_reversed(load(source + n - p - word_size - 1)) : load(data + p + 2);
     read ^= body;
-    const word diffused = body ^ load(data + p + 2);
+    const word diffused = body ^ above;
     store(data + p, inverse_bytes(diffused, [&](std::size_t b) { return p + b; }));
   }
   sum ^= xor_of_bytes(read);
@@ -160,12 +171,6 @@ std::size_t from_hex(const char* text, std::size_t n, unsigned char* bytes, unsi
   }
   bad |= static_cast<unsigned char>(classes);
   return i;
-}
-
-word byte_reversed(word w) {
-  w = (w >> 32) | (w << 32);
-  w = ((w & 0xFFFF0000FFFF0000) >> 16) | ((w & 0x0000FFFF0000FFFF) << 16);
-  return ((w & 0xFF00FF00FF00FF00) >> 8) | ((w & 0x00FF00FF00FF00FF) << 8);
 }
 
 std::size_t reverse(unsigned char* data, std::size_t n) {
