@@ -141,13 +141,22 @@ std::size_t decrypt_up(const unsigned char* source, unsigned char* data, std::si
   return p;
 }
 
-// Four bytes to eight digits per store.
+// Four bytes to eight digits per store, by arithmetic on the word: each byte spread to 16 bits,
+// its nibbles placed high digit first, and 7 more added to the digits above 9 (those whose
+// value plus 6 reaches 16).
 std::size_t to_hex(const unsigned char* bytes, std::size_t n, char* text) {
   if (!little_endian) return 0;
+  constexpr word low_nibbles = 0x000F000F000F000F, every_digit = 0x0101010101010101;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    word digits = 0;
-    for (std::size_t k = 0; k < 4; ++k) digits |= word{hex_digit_pairs[bytes[i + k]]} << (16 * k);
+    std::uint32_t four;
+    std::memcpy(&four, bytes + i, sizeof four);
+    word spread = four;
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFF;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FF;
+    const word nibbles = ((spread >> 4) & low_nibbles) | ((spread & low_nibbles) << 8);
+    const word letters = ((nibbles + 6 * every_digit) >> 4) & every_digit;
+    const word digits = nibbles + '0' * every_digit + 7 * letters;
     std::memcpy(text + 2 * i, &digits, word_size);
   }
   return i;
