@@ -48,42 +48,38 @@ GONGJV_AVX512 inline __m512i inverse_bytes(__m512i diffused, __m512i positions) 
                                        affine::layer1_inverse_constant);
 }
 
-// Words shifted toward higher (shift > 0) or lower lanes, zeros coming in.
-template <int shift>
-GONGJV_AVX512 inline __m512i shift_words(__m512i x) {
-  if constexpr (shift > 0) {
-    return _mm512_alignr_epi64(x, _mm512_setzero_si512(), 8 - shift);
-  } else {
-    return _mm512_alignr_epi64(_mm512_setzero_si512(), x, -shift);
-  }
+// The running XOR of the bytes inside each 64-bit word, from byte 0 upward (up) or from byte 7
+// downward, in two affine steps: the first, with the word as its matrix, turns the word's 8 x 8
+// bits over so that each byte holds one bit of every input byte; the second XORs, for output
+// byte k, the bits of the input bytes at or before k (at or after k, going down).
+template <bool up>
+GONGJV_AVX512 inline __m512i xor_within_words(__m512i x) {
+  constexpr std::uint64_t turn_over = 0x0102040810204080;  // byte k: bit 7 - k
+  constexpr std::uint64_t up_to = 0xFFFEFCF8F0E0C080;      // byte k: bits 7 - k to 7
+  constexpr std::uint64_t down_to = 0x0103070F1F3F7FFF;    // byte k: bits 0 to 7 - k
+  const __m512i bits = _mm512_gf2p8affine_epi64_epi8(matrix(turn_over), x, 0);
+  return _mm512_gf2p8affine_epi64_epi8(matrix(up ? up_to : down_to), bits, 0);
 }
 
 // The running XOR over the block from lane 0 upward (up) or from lane 63 downward, starting
 // from carry (the previous output byte in every lane). carry becomes this block's last output.
+// Each word runs on its own; then the words' totals, gathered into one word, run the same way,
+// and each word takes in the totals of the words before it.
 template <bool up>
 GONGJV_AVX512 inline __m512i running_xor(__m512i x, __m512i& carry) {
-  constexpr int s = up ? 1 : -1;
-  if constexpr (up) {
-    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 8));
-    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 16));
-    x = _mm512_xor_si512(x, _mm512_slli_epi64(x, 32));
-  } else {
-    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 8));
-    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 16));
-    x = _mm512_xor_si512(x, _mm512_srli_epi64(x, 32));
-  }
-  // Each word's total, in all its bytes, then scanned across the words.
-  const __m512i word_base = _mm512_set_epi64(
-      0x3838383838383838, 0x3030303030303030, 0x2828282828282828, 0x2020202020202020,
-      0x1818181818181818, 0x1010101010101010, 0x0808080808080808, 0x0000000000000000);
-  const __m512i index = _mm512_or_si512(word_base, _mm512_set1_epi8(up ? 7 : 0));
-  const __m512i totals = _mm512_permutexvar_epi8(index, x);
-  __m512i scan = _mm512_xor_si512(totals, shift_words<s>(totals));
-  scan = _mm512_xor_si512(scan, shift_words<2 * s>(scan));
-  scan = _mm512_xor_si512(scan, shift_words<4 * s>(scan));
-  // Exclusive scan: what the words before each one add to it.
-  x = _mm512_xor_si512(x, _mm512_xor_si512(_mm512_xor_si512(scan, totals), carry));
-  carry = _mm512_xor_si512(carry, _mm512_permutexvar_epi64(_mm512_set1_epi64(up ? 7 : 0), scan));
+  x = xor_within_words<up>(x);
+  constexpr int last_byte = up ? 7 : 0;
+  const __m512i word_of_lane =
+      _mm512_srli_epi16(_mm512_and_si512(lane_numbers(), _mm512_set1_epi8(0x38)), 3);
+  const __m512i totals = _mm512_permutexvar_epi8(
+      _mm512_add_epi8(_mm512_slli_epi16(lane_numbers(), 3), _mm512_set1_epi8(last_byte)), x);
+  const __m512i scan = xor_within_words<up>(totals);
+  // Word w takes total w - 1 of the scan (w + 1 going down); the first word takes none.
+  constexpr __mmask64 not_first = up ? ~__mmask64{0xFF} : ~__mmask64{0} >> 8;
+  const __m512i before = _mm512_maskz_permutexvar_epi8(
+      not_first, _mm512_add_epi8(word_of_lane, _mm512_set1_epi8(up ? -1 : 1)), scan);
+  x = _mm512_ternarylogic_epi64(x, before, carry, 0x96);
+  carry = _mm512_xor_si512(carry, _mm512_permutexvar_epi8(_mm512_set1_epi8(last_byte), scan));
   return x;
 }
 
@@ -149,22 +145,44 @@ GONGJV_AVX512 std::size_t encrypt_down(unsigned char* data, std::size_t m, forwa
   return done;
 }
 
+// The block one byte further along: lanes 1 to 63 of x, then lane 0 of next (toward higher
+// lanes), or lane 63 of next, then lanes 0 to 62 of x (toward lower lanes). Built from the
+// neighbouring block in registers, so each byte is loaded once; a second load one byte off
+// costs twice the memory traffic of the walk once the buffer is out of cache.
+template <int step>
+GONGJV_AVX512 inline __m512i neighbours(__m512i x, __m512i next) {
+  return _mm512_permutex2var_epi8(x, _mm512_add_epi8(lane_numbers(), _mm512_set1_epi8(step)), next);
+}
+
 GONGJV_AVX512 std::size_t decrypt_down(unsigned char* data, std::size_t n, unsigned char& sum) {
   __m512i read = _mm512_setzero_si512();
   std::size_t done = 0;
   if (n <= block) return 0;
   __m512i positions =
       _mm512_sub_epi8(_mm512_set1_epi8(static_cast<char>(block - 1)), lane_numbers());
+  __m512i body = _mm512_loadu_si512(data + n - block);
   for (; done + block < n; done += block) {
     const std::size_t k = n - done - block;
-    const __m512i body = _mm512_loadu_si512(data + k);
+    // The last block's neighbour below starts at data[0], which the next block would pass.
+    const __m512i next = k >= block ? _mm512_loadu_si512(data + k - block) : body;
+    const __m512i below =
+        k >= block ? neighbours<-1>(body, next) : _mm512_loadu_si512(data + k - 1);
     read = _mm512_xor_si512(read, body);
-    const __m512i diffused = _mm512_xor_si512(body, _mm512_loadu_si512(data + k - 1));
-    _mm512_storeu_si512(data + k, inverse_bytes(diffused, positions));
+    _mm512_storeu_si512(data + k, inverse_bytes(_mm512_xor_si512(body, below), positions));
     positions = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+    body = next;
   }
   sum ^= xor_of_bytes(read);
   return done;
+}
+
+// Input bytes j to j + 63 of an inverse round over n + 1 bytes, which lie front to back at
+// source or back to front at data.
+template <bool copying>
+GONGJV_AVX512 inline __m512i round_input(const unsigned char* source, const unsigned char* data,
+                                         std::size_t n, std::size_t j) {
+  return copying ? reversed(_mm512_loadu_si512(source + n - j - block + 1))
+                 : _mm512_loadu_si512(data + j);
 }
 
 template <bool copying>
@@ -173,15 +191,18 @@ GONGJV_AVX512 std::size_t decrypt_up_from(const unsigned char* source, unsigned 
   __m512i read = _mm512_setzero_si512();
   __m512i positions = lane_numbers();
   std::size_t p = 0;
+  if (n <= block) return 0;
+  __m512i body = round_input<copying>(source, data, n, 1);
   for (; p + block < n; p += block) {
-    const __m512i body = copying ? reversed(_mm512_loadu_si512(source + n - p - block))
-                                 : _mm512_loadu_si512(data + p + 1);
-    const __m512i above = copying ? reversed(_mm512_loadu_si512(source + n - p - block - 1))
-                                  : _mm512_loadu_si512(data + p + 2);
+    // Input bytes p + 1 to p + 64 are the body; the one above it ends at input byte n.
+    const bool next_inside = p + 2 * block <= n;
+    const __m512i next = next_inside ? round_input<copying>(source, data, n, p + block + 1) : body;
+    const __m512i above =
+        next_inside ? neighbours<1>(body, next) : round_input<copying>(source, data, n, p + 2);
     read = _mm512_xor_si512(read, body);
-    const __m512i diffused = _mm512_xor_si512(body, above);
-    _mm512_storeu_si512(data + p, inverse_bytes(diffused, positions));
+    _mm512_storeu_si512(data + p, inverse_bytes(_mm512_xor_si512(body, above), positions));
     positions = _mm512_add_epi8(positions, _mm512_set1_epi8(static_cast<char>(block)));
+    body = next;
   }
   sum ^= xor_of_bytes(read);
   return p;
