@@ -145,10 +145,10 @@ GONGJV_AVX512 std::size_t encrypt_down(unsigned char* data, std::size_t m, forwa
   return done;
 }
 
-// The block one byte further along: lanes 1 to 63 of x, then lane 0 of next (toward higher
-// lanes), or lane 63 of next, then lanes 0 to 62 of x (toward lower lanes). Built from the
-// neighbouring block in registers, so each byte is loaded once; a second load one byte off
-// costs twice the memory traffic of the walk once the buffer is out of cache.
+// The block one byte further along: lanes 1 to 63 of x, then lane 0 of next (step 1), or
+// lane 63 of next, then lanes 0 to 62 of x (step -1). Built from the neighbouring block in
+// registers, so that each byte is loaded once: a second load one byte off made the walk over a
+// large buffer twice as slow.
 template <int step>
 GONGJV_AVX512 inline __m512i neighbours(__m512i x, __m512i next) {
   return _mm512_permutex2var_epi8(x, _mm512_add_epi8(lane_numbers(), _mm512_set1_epi8(step)), next);
