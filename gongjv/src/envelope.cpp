@@ -123,7 +123,7 @@ void seal_copy(const unsigned char* plain, std::size_t plain_size, unsigned char
 std::string large_buffer(std::size_t size) {
   std::string buffer;
   buffer.reserve(size);
-  platform::prefer_huge_pages(buffer.data(), size);
+  platform::prepare_for_filling(buffer.data(), size);
   return buffer;
 }
 

@@ -29,8 +29,8 @@ void seal_copy(const unsigned char* plain, std::size_t plain_size, unsigned char
 std::size_t open_copy(const unsigned char* envelope, std::size_t size,
                       unsigned char* plain) noexcept;
 
-// An empty string with room for size bytes, backed by huge pages where the system offers them:
-// the one allocation of an envelope or a file, filled with few page faults.
+// An empty string with room for size bytes, readied for filling (huge pages, mapped at once):
+// the one allocation of an envelope or a hex form.
 std::string large_buffer(std::size_t size);
 
 // open_in_place, but leaves the plain text back to front at buffer[1, 1 + result): a caller

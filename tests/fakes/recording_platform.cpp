@@ -194,7 +194,7 @@ void sleep_for(int milliseconds) {
 }
 
 // Memory advice changes nothing a test can see; it is not logged.
-void prefer_huge_pages(void*, std::size_t) {}
+void prepare_for_filling(void*, std::size_t) {}
 
 folder_attempt make_folder(const std::string& path) {
   log("make_folder", path);

@@ -46,9 +46,11 @@ short key_state(int virtual_key);
 
 void sleep_for(int milliseconds);
 
-// Asks the system to back the untouched memory at data with huge pages, where it offers them,
-// so that filling a large buffer costs a few page faults rather than one per 4 KiB page.
-void prefer_huge_pages(void* data, std::size_t size);
+// Readies the untouched memory at data for being filled: backed by huge pages where the system
+// offers them and mapped in one call, so that filling a large buffer costs no page fault per
+// page. Advice only, taken for buffers of a few MiB and up, and not at all while
+// GONGJV_NO_HUGE_PAGES is set (for comparison); the memory works the same without it.
+void prepare_for_filling(void* data, std::size_t size);
 
 // One attempt at one folder; parents are not made. exists means a folder is there already; a
 // file of that name in the way is failed.
@@ -95,8 +97,7 @@ file create_new(const std::string& path, const std::string& permissions_of, bool
 bool replace_file(const std::string& from, const std::string& to);
 bool remove_file(const std::string& path);
 
-// size bytes of memory that fault in cheaply (huge pages where the system offers them,
-// unless GONGJV_NO_HUGE_PAGES is set); null when there is not enough.
+// size bytes of memory, readied for filling; null when there is not enough.
 unsigned char* allocate_pages(std::size_t size);
 void release_pages(unsigned char* pages, std::size_t size);
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/platform.h"
@@ -126,11 +125,7 @@ bool remove_file(const std::string& path) {
 unsigned char* allocate_pages(std::size_t size) {
   void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-  // One fault per 2 MiB in place of one per 4 KiB: a file of gigabytes faults in thousands of
-  // times, not a million. Advice only; the memory works the same without it.
-  if (!std::getenv("GONGJV_NO_HUGE_PAGES")) ::madvise(pages, size, MADV_HUGEPAGE);
-#endif
+  prepare_for_filling(pages, size);
   return static_cast<unsigned char*>(pages);
 }
 

@@ -139,7 +139,7 @@ void sleep_for(int milliseconds) {
 }
 
 // Large pages need a privilege that ordinary accounts lack: the buffer keeps normal pages.
-void prefer_huge_pages(void*, std::size_t) {}
+void prepare_for_filling(void*, std::size_t) {}
 
 folder_attempt make_folder(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr)) return {folder_status::made, {}};
