@@ -1,8 +1,10 @@
 // `jami encrypt` of a large file in the page cache, against its peers run the same way: cp,
 // the limit of reading and writing a file, and openssl's AES-128-CTR with a fixed key and IV.
 // Each command is a whole child process; wait4 gives its page faults and peak resident memory.
+// jami syncs its output before it reports success and openssl does not, so on a disk the fair
+// peer is openssl followed by sync; in memory (tmpfs) syncing costs nothing.
 //
-//   jami_command_bench JAMI [MEBIBYTES=256] [ROUNDS=5]
+//   jami_command_bench JAMI [MEBIBYTES=256] [ROUNDS=5] [FOLDER=the temporary folder]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
   const std::size_t mebibytes = argc > 2 ? std::stoul(argv[2]) : 256;
   const int rounds = argc > 3 ? std::stoi(argv[3]) : 5;
 
-  fs::path folder = fs::temp_directory_path() / ("jami-bench-" + std::to_string(::getpid()));
+  const fs::path parent = argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path();
+  const fs::path folder = parent / ("jami-bench-" + std::to_string(::getpid()));
   fs::create_directory(folder);
   const std::string input = (folder / "input").string();
   const std::string output = (folder / "output").string();
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
       {"cp + sync", {"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", input, output}},
       {"openssl aes-128-ctr",
        {"openssl", "enc", "-aes-128-ctr", "-K", key, "-iv", iv, "-in", input, "-out", output}},
+      {"openssl + sync",
+       {"sh", "-c", "openssl enc -aes-128-ctr -K $0 -iv $1 -in \"$2\" -out \"$3\" && sync \"$3\"",
+        key, iv, input, output}},
       {"jami encrypt", {jami, "encrypt", input, output}},
       {"jami, no huge pages", {jami, "encrypt", input, output}, true},
   };
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
 
   const double cp_seconds = median(runs[0], &measure::seconds);
   const double openssl_seconds = median(runs[2], &measure::seconds);
-  std::printf("%zu MiB file in the page cache, median of %d runs\n\n", mebibytes, rounds);
+  std::printf("%zu MiB file in the page cache of %s, median of %d runs\n\n", mebibytes,
+              parent.string().c_str(), rounds);
   std::printf("%-22s %9s %8s %10s %9s %12s %14s\n", "command", "wall ms", "x cp", "x openssl",
               "cpu ms", "page faults", "peak RSS MiB");
   for (std::size_t i = 0; i < peers.size(); ++i) {
