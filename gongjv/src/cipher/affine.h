@@ -63,4 +63,12 @@ constexpr byte layer3_inverse_constant = aes_linear_inverse(rotr(sbox_mask, 2) ^
 constexpr std::uint64_t layer1_inverse_matrix = matrix([](byte b) { return rotl(b, 1); });
 constexpr byte layer1_inverse_constant = rotl(bitwise_inverse_mask, 4);
 
+// The running XOR of the eight bytes of a word in two affine steps, each with a word of data as
+// its matrix: the first turns the word's 8 x 8 bits over, so that byte k holds bit 7 - k of
+// every input byte; the second XORs, for output byte k, the bits of the input bytes at or
+// before k (up) or at or after k (down).
+constexpr std::uint64_t turn_over = 0x0102040810204080;     // byte k: bit 7 - k
+constexpr std::uint64_t running_up = 0xFFFEFCF8F0E0C080;    // byte k: bits 7 - k to 7
+constexpr std::uint64_t running_down = 0x0103070F1F3F7FFF;  // byte k: bits 0 to 7 - k
+
 }  // namespace gongjv::detail::affine

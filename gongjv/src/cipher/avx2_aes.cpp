@@ -55,6 +55,15 @@ GONGJV_AVX2_TARGET inline __m256i substitute(__m256i x) {
   }
 }
 
+// The running XOR of the bytes inside each 64-bit word, upward or downward: three shifts.
+template <bool up>
+GONGJV_AVX2_TARGET inline __m256i xor_within_words(__m256i x) {
+  for (int shift : {8, 16, 32}) {
+    x = _mm256_xor_si256(x, up ? _mm256_slli_epi64(x, shift) : _mm256_srli_epi64(x, shift));
+  }
+  return x;
+}
+
 GONGJV_AVX2_TARGET inline __m256i forward_bytes(__m256i in, __m256i positions) {
   const __m256i mixed =
       _mm256_xor_si256(rotate_left<7>(in), _mm256_set1_epi8(static_cast<char>(bitwise_mask)));

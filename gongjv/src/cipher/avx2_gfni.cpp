@@ -33,6 +33,14 @@ GONGJV_AVX2_TARGET inline __m256i inverse_bytes(__m256i diffused, __m256i positi
                                        affine::layer1_inverse_constant);
 }
 
+// The running XOR of the bytes inside each 64-bit word, upward or downward.
+template <bool up>
+GONGJV_AVX2_TARGET inline __m256i xor_within_words(__m256i x) {
+  const __m256i bits = _mm256_gf2p8affine_epi64_epi8(matrix(affine::turn_over), x, 0);
+  return _mm256_gf2p8affine_epi64_epi8(matrix(up ? affine::running_up : affine::running_down), bits,
+                                       0);
+}
+
 #include "cipher/avx2_rounds.h"
 
 bool runs_here() {

@@ -3,11 +3,12 @@
 // including this, the byte maps of layers 1 and 3 in that instruction set:
 //   __m256i forward_bytes(__m256i in, __m256i positions);
 //   __m256i inverse_bytes(__m256i diffused, __m256i positions);
+//   template <bool up> __m256i xor_within_words(__m256i x);  // the running XOR in each word
 // Everything here lies in the including file's unnamed namespace, so each set gets its own
 // copy compiled for its own target.
 //
-// The running XOR is three shifts inside each 64-bit word, a scan across the four words and
-// one carried byte between blocks.
+// The running XOR runs inside each 64-bit word, then a scan across the four words adds the
+// words before, and one byte carries it between blocks.
 
 constexpr std::size_t block = 32;
 
@@ -32,10 +33,8 @@ template <bool up>
 GONGJV_AVX2_TARGET inline __m256i running_xor(__m256i x, __m256i& carry) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i word_totals, inclusive, block_total;
+  x = xor_within_words<up>(x);
   if constexpr (up) {
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 8));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 16));
-    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 32));
     word_totals = _mm256_shuffle_epi8(
         x, _mm256_setr_epi8(7, 7, 7, 7, 7, 7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15, 7, 7, 7, 7, 7,
                             7, 7, 7, 15, 15, 15, 15, 15, 15, 15, 15));
@@ -44,9 +43,6 @@ GONGJV_AVX2_TARGET inline __m256i running_xor(__m256i x, __m256i& carry) {
     inclusive = _mm256_xor_si256(pairs, _mm256_blend_epi32(zero, low_pair, 0xF0));
     block_total = _mm256_permute4x64_epi64(inclusive, _MM_SHUFFLE(3, 3, 3, 3));
   } else {
-    x = _mm256_xor_si256(x, _mm256_srli_epi64(x, 8));
-    x = _mm256_xor_si256(x, _mm256_srli_epi64(x, 16));
-    x = _mm256_xor_si256(x, _mm256_srli_epi64(x, 32));
     word_totals =
         _mm256_shuffle_epi8(x, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0,
                                                 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));

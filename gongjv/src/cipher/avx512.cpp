@@ -48,17 +48,12 @@ GONGJV_AVX512 inline __m512i inverse_bytes(__m512i diffused, __m512i positions) 
                                        affine::layer1_inverse_constant);
 }
 
-// The running XOR of the bytes inside each 64-bit word, from byte 0 upward (up) or from byte 7
-// downward, in two affine steps: the first, with the word as its matrix, turns the word's 8 x 8
-// bits over so that each byte holds one bit of every input byte; the second XORs, for output
-// byte k, the bits of the input bytes at or before k (at or after k, going down).
+// The running XOR of the bytes inside each 64-bit word, upward or downward.
 template <bool up>
 GONGJV_AVX512 inline __m512i xor_within_words(__m512i x) {
-  constexpr std::uint64_t turn_over = 0x0102040810204080;  // byte k: bit 7 - k
-  constexpr std::uint64_t up_to = 0xFFFEFCF8F0E0C080;      // byte k: bits 7 - k to 7
-  constexpr std::uint64_t down_to = 0x0103070F1F3F7FFF;    // byte k: bits 0 to 7 - k
-  const __m512i bits = _mm512_gf2p8affine_epi64_epi8(matrix(turn_over), x, 0);
-  return _mm512_gf2p8affine_epi64_epi8(matrix(up ? up_to : down_to), bits, 0);
+  const __m512i bits = _mm512_gf2p8affine_epi64_epi8(matrix(affine::turn_over), x, 0);
+  return _mm512_gf2p8affine_epi64_epi8(matrix(up ? affine::running_up : affine::running_down), bits,
+                                       0);
 }
 
 // The running XOR over the block from lane 0 upward (up) or from lane 63 downward, starting
