@@ -59,12 +59,8 @@ GONGJV_AVX2_TARGET inline __m256i running_xor(__m256i x, __m256i& carry) {
 
 GONGJV_AVX2_TARGET inline unsigned char xor_of_bytes(__m256i x) {
   const __m128i half = _mm_xor_si128(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
-  std::uint64_t w = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) ^
-                    static_cast<std::uint64_t>(_mm_extract_epi64(half, 1));
-  w ^= w >> 32;
-  w ^= w >> 16;
-  w ^= w >> 8;
-  return static_cast<unsigned char>(w);
+  return fold_word(static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) ^
+                   static_cast<std::uint64_t>(_mm_extract_epi64(half, 1)));
 }
 
 GONGJV_AVX2_TARGET unsigned char low_byte(__m256i x) {

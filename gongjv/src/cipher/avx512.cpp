@@ -81,12 +81,8 @@ GONGJV_AVX512 inline __m512i running_xor(__m512i x, __m512i& carry) {
 GONGJV_AVX512 inline unsigned char xor_of_bytes(__m512i x) {
   __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(x), _mm512_extracti64x4_epi64(x, 1));
   __m128i quarter = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
-  std::uint64_t w = static_cast<std::uint64_t>(_mm_cvtsi128_si64(quarter)) ^
-                    static_cast<std::uint64_t>(_mm_extract_epi64(quarter, 1));
-  w ^= w >> 32;
-  w ^= w >> 16;
-  w ^= w >> 8;
-  return static_cast<unsigned char>(w);
+  return fold_word(static_cast<std::uint64_t>(_mm_cvtsi128_si64(quarter)) ^
+                   static_cast<std::uint64_t>(_mm_extract_epi64(quarter, 1)));
 }
 
 GONGJV_AVX512 inline __m512i reversed(__m512i x) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace gongjv::detail {
@@ -55,6 +56,14 @@ const cipher_kernels& active_kernels();
 // Every set this CPU can run, fastest last; and a way to pick one, for tests and benchmarks.
 std::span<const cipher_kernels* const> runnable_kernels();
 void use_kernels(const cipher_kernels& kernels);
+
+// The XOR of the eight bytes of w: what the kernels fold their checksums down to.
+constexpr unsigned char fold_word(std::uint64_t w) {
+  w ^= w >> 32;
+  w ^= w >> 16;
+  w ^= w >> 8;
+  return static_cast<unsigned char>(w);
+}
 
 // Reverses data[0, n) in place.
 inline void reverse_bytes(unsigned char* data, std::size_t n) {

@@ -37,13 +37,6 @@ unsigned char byte_of(word w, std::size_t k) {
   return static_cast<unsigned char>(w >> (8 * k));
 }
 
-unsigned char xor_of_bytes(word w) {
-  w ^= w >> 32;
-  w ^= w >> 16;
-  w ^= w >> 8;
-  return static_cast<unsigned char>(w);
-}
-
 // Layers 1 and 3 on the word's bytes, byte k taking the position positions(k).
 template <typename Positions>
 word forward_bytes(word in, Positions positions) {
@@ -84,7 +77,7 @@ std::size_t encrypt_up(const unsigned char* source, unsigned char* data, std::si
     checksum ^= c;
   }
   state.running = static_cast<unsigned char>(running);
-  state.checksum ^= xor_of_bytes(checksum);
+  state.checksum ^= fold_word(checksum);
   return i;
 }
 
@@ -105,7 +98,7 @@ std::size_t encrypt_down(unsigned char* data, std::size_t m, forward_state& stat
     checksum ^= c;
   }
   state.running = static_cast<unsigned char>(running);
-  state.checksum ^= xor_of_bytes(checksum);
+  state.checksum ^= fold_word(checksum);
   return done;
 }
 
@@ -120,7 +113,7 @@ std::size_t decrypt_down(unsigned char* data, std::size_t n, unsigned char& sum)
     const word diffused = body ^ load(data + k - 1);
     store(data + k, inverse_bytes(diffused, [&](std::size_t b) { return n - 1 - k - b; }));
   }
-  sum ^= xor_of_bytes(read);
+  sum ^= fold_word(read);
   return done;
 }
 
@@ -137,7 +130,7 @@ std::size_t decrypt_up(const unsigned char* source, unsigned char* data, std::si
     const word diffused = body ^ above;
     store(data + p, inverse_bytes(diffused, [&](std::size_t b) { return p + b; }));
   }
-  sum ^= xor_of_bytes(read);
+  sum ^= fold_word(read);
   return p;
 }
 
