@@ -45,6 +45,10 @@ std::size_t cut_short(std::string_view rest) {
   return rest.size() < longest_sequence ? 0 : 1;
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
 void input_decoder::feed(std::string_view bytes) {
@@ -63,42 +67,49 @@ void input_decoder::feed(std::string_view bytes) {
   pending_.erase(0, pending_.size() - rest.size());
 }
 
-// Returns the bytes used, or 0 when the sequence is cut short.
+// Returns the bytes used, or 0 when the sequence is cut short. Only the first longest_sequence
+// bytes are looked at, so that where one read ends and the next begins changes nothing.
 std::size_t input_decoder::decode_escape(std::string_view rest) {
   if (rest.size() == 1 || (rest[1] != '[' && rest[1] != 'O')) {
     typed_.set(vk_escape);
     return 1;
   }
+  rest = rest.substr(0, longest_sequence);
   if (rest.size() < 3) return cut_short(rest);
   if (rest[1] == 'O') {
-    typed_.set(cursor_key(rest[2]));
+    type_cursor_key(rest[2]);
     return 3;
   }
   if (rest[2] == '<') return decode_mouse_report(rest);
   if (rest[2] == 'M') return rest.size() < 6 ? cut_short(rest) : 6;  // a legacy mouse report
   for (std::size_t at = 2; at < rest.size(); ++at) {
     if (rest[at] >= 0x40 && rest[at] <= 0x7E) {
-      typed_.set(cursor_key(rest[at]));
+      type_cursor_key(rest[at]);
       return at + 1;
     }
   }
   return cut_short(rest);
 }
 
-// ESC [ < code ; column ; row M (press or motion) or m (release). A sequence that breaks off
-// is skipped up to the byte that broke it.
+// ESC [ < code ; column ; row M (press or motion) or m (release), each field decimal digits
+// within an int, the cell 1-based. A sequence that breaks off is skipped up to the byte that
+// broke it.
 std::size_t input_decoder::decode_mouse_report(std::string_view rest) {
   std::size_t at = 3;
   int fields[3] = {};
-  char after = 0;
   for (int& field : fields) {
-    at = static_cast<std::size_t>(
-        std::from_chars(rest.data() + at, rest.data() + rest.size(), field).ptr - rest.data());
+    const std::size_t digits = at;
+    while (at < rest.size() && is_digit(rest[at])) ++at;
     if (at == rest.size()) return cut_short(rest);
-    after = rest[at++];
-    if (&field != &fields[2] && after != ';') return at;
+    const char after = rest[at++];
+    const bool ends_field = &field == &fields[2] ? after == 'M' || after == 'm' : after == ';';
+    const char* const last = rest.data() + at - 1;
+    if (!ends_field || std::from_chars(rest.data() + digits, last, field).ec != std::errc{})
+      return at;
   }
-  if (after == 'M' || after == 'm') mouse_report(fields[0], {fields[2], fields[1]}, after == 'm');
+  const cell position{fields[2], fields[1]};
+  if (position.row > 0 && position.column > 0)
+    mouse_report(fields[0], position, rest[at - 1] == 'm');
   return at;
 }
 
@@ -118,6 +129,10 @@ void input_decoder::mouse_report(int code, cell position, bool released) {
     held_ |= button;
     pressed_ |= button;
   }
+}
+
+void input_decoder::type_cursor_key(char final_byte) {
+  if (const int key = cursor_key(final_byte)) typed_.set(static_cast<std::size_t>(key));
 }
 
 void input_decoder::type(unsigned char byte) {

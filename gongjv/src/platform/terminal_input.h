@@ -1,6 +1,6 @@
 // What the bytes a terminal sends as input say, in the terms of the Windows console: the cell
 // and buttons of the mouse from xterm SGR mouse reports, and the keys typed, by virtual-key
-// code.
+// code. Pure code: built on every platform, and tested without a terminal.
 #pragma once
 
 #include <bitset>
@@ -15,8 +15,10 @@ struct cell {
 
 class input_decoder {
  public:
-  // Decodes what it can; an escape sequence cut short waits for the next bytes, except a lone
-  // escape at the end, which is the Escape key.
+  // Decodes what it can. An escape sequence cut short waits for the next bytes, so that where
+  // one read ends changes nothing, except right after an escape byte: a lone escape at the end
+  // is the Escape key. A sequence that has not ended within 32 bytes is noise, and its escape
+  // byte is dropped.
   void feed(std::string_view bytes);
 
   // The cell of the last mouse report; false while none has come.
@@ -32,6 +34,7 @@ class input_decoder {
   std::size_t decode_escape(std::string_view rest);
   std::size_t decode_mouse_report(std::string_view rest);
   void mouse_report(int code, cell position, bool released);
+  void type_cursor_key(char final_byte);  // of a CSI or SS3 sequence; other sequences are no key
   void type(unsigned char byte);
 
   std::string pending_;
