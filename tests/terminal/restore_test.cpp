@@ -2,8 +2,10 @@
 // up again when it continues.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 
+#include <cstdlib>
 #include <gongjv>
 #include <iostream>
 #include <string>
@@ -99,6 +101,59 @@ INSTANTIATE_TEST_SUITE_P(signals, put_back_on_signal,
                                            ending_signal{"sigint", SIGINT, ""},
                                            ending_signal{"sigterm", SIGTERM, ""},
                                            ending_signal{"sighup", SIGHUP, ""}),
+                         [](const auto& info) { return info.param.name; });
+
+// Each call keeps a frame of its own, so the calls run out of any stack.
+int overflow_the_stack(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return depth == 0 ? 0 : overflow_the_stack(depth + 1) + frame[0];
+}
+
+struct crash {
+  std::string name;
+  int signal;
+  void (*cause)();    // run in the child; nullptr: the key typed causes it
+  std::string typed;  // the key that sends the signal
+  friend void PrintTo(const crash& c, std::ostream* out) { *out << c.name; }
+};
+
+class put_back_on_crash : public terminal_put_back, public ::testing::WithParamInterface<crash> {};
+
+TEST_P(put_back_on_crash, which_still_ends_the_program_by_its_signal) {
+  const crash& c = GetParam();
+  pty_child child(rows, columns, [&c](child_link& link) {
+    const rlimit no_core_file{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core_file);
+    // A sanitizer claims these signals before main, and the library leaves a handler it finds
+    // alone: start as a program without one does.
+    signal(c.signal, SIG_DFL);
+    pddj_zj(2, 12, "button");  // a hover button switches mouse tracking on
+    link.ready();
+    link.wait_go();
+    c.cause();
+  });
+  child.wait_ready();
+  const left_behind changed = look(child);
+  ASSERT_TRUE(changed.tracking);
+  if (c.cause) {
+    child.go();
+  } else {
+    child.type(c.typed);
+  }
+  EXPECT_EQ(child.wait_exit(), 128 + c.signal);
+  expect_as_found(look(child));
+}
+
+INSTANTIATE_TEST_SUITE_P(crashes, put_back_on_crash,
+                         ::testing::Values(crash{"sigsegv", SIGSEGV, [] { raise(SIGSEGV); }, ""},
+                                           crash{"stack_overflow", SIGSEGV,
+                                                 [] { overflow_the_stack(1); }, ""},
+                                           crash{"abort", SIGABRT, [] { std::abort(); }, ""},
+                                           crash{"sigbus", SIGBUS, [] { raise(SIGBUS); }, ""},
+                                           crash{"sigill", SIGILL, [] { raise(SIGILL); }, ""},
+                                           crash{"sigfpe", SIGFPE, [] { raise(SIGFPE); }, ""},
+                                           crash{"ctrl_backslash", SIGQUIT, nullptr, "\x1c"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(terminal_put_back, while_stopped_and_set_up_again_when_continued) {

@@ -40,7 +40,10 @@ struct attribute_copy {
 attribute_copy attributes[2];
 volatile sig_atomic_t current_attribute = 0;
 
-constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+// Signals that end or stop the program, the crashes among them: the terminal is put back, then
+// each takes its default course, so that the status still names it.
+constexpr int restoring_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGTSTP, SIGQUIT,
+                                     SIGSEGV, SIGBUS,  SIGILL, SIGFPE,  SIGABRT};
 
 // Async-signal-safe.
 bool write_all(int fd, const char* bytes, std::size_t length) {
@@ -78,7 +81,7 @@ void set_up_again() {
 void set_handler(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
@@ -115,6 +118,18 @@ void put_back_at_exit() {
   put_back();
 }
 
+// The SIGSEGV of a stack overflow has no stack left to run its handler on: it gets this one,
+// unless the program set up its own. It serves the thread that first changed the terminal.
+void use_alternate_stack() {
+  static char stack[64 * 1024];
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+  stack_t ours{};
+  ours.ss_sp = stack;
+  ours.ss_size = sizeof stack;
+  sigaltstack(&ours, nullptr);
+}
+
 // Called before the first change: from then on the terminal is put back whatever way the
 // program ends, except where it chose its own handler or to ignore a signal.
 void arm() {
@@ -122,6 +137,7 @@ void arm() {
   if (armed) return;
   armed = true;
   std::atexit(put_back_at_exit);
+  use_alternate_stack();
   for (int signal : restoring_signals) {
     if (handled_by_default(signal)) set_handler(signal, on_restoring_signal);
   }

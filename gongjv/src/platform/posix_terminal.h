@@ -1,7 +1,8 @@
 // The terminal session of a POSIX program: the control sequences the library writes, the input
 // it reads from the terminal, and what it has changed there. Whatever it changed (mouse
-// tracking, the input mode, a hidden cursor, colours) is put back at normal exit and on SIGINT,
-// SIGTERM, SIGHUP and SIGTSTP, and set up again after SIGCONT, so that no shell is left broken.
+// tracking, the input mode, a hidden cursor, colours) is put back at normal exit, on SIGINT,
+// SIGTERM, SIGHUP and SIGTSTP, and on the crashes SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE and
+// SIGQUIT, and set up again after SIGCONT, so that no shell is left broken.
 #pragma once
 
 #include <string_view>
