@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gongjv>
 #include <string>
 
+#include "cipher/kernels.h"
+#include "cipher/reference.h"
 #include "support/temp_folder.h"
 
 namespace gongjv::testing {
@@ -20,10 +23,12 @@ struct run_result {
 
 class jami_command : public ::testing::Test {
  protected:
-  // Runs jami with the arguments (shell words) and the given standard input.
-  run_result run(const std::string& arguments, const std::string& input = "") {
+  // Runs jami with the arguments (shell words) and the given standard input, with variables
+  // (shell words NAME=value) added to its environment.
+  run_result run(const std::string& arguments, const std::string& input = "",
+                 const std::string& variables = "") {
     write("stdin", input);
-    std::string command = "'" GONGJV_BINARY_DIR "/tools/jami' " + arguments + " <" +
+    std::string command = variables + " '" GONGJV_BINARY_DIR "/tools/jami' " + arguments + " <" +
                           quoted("stdin") + " >" + quoted("stdout") + " 2>" + quoted("stderr");
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stdout"), read("stderr")};
@@ -152,6 +157,71 @@ TEST_F(jami_command, wrong_usage_exits_2_with_the_reason_and_the_usage) {
     EXPECT_EQ(wrong.standard_error.rfind(std::string("jami: ") + c.reason + "\nusage: ", 0), 0u)
         << c.arguments;
   }
+}
+
+std::string upper_hex(const std::string& bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+
+bool runs_here(const std::string& kernels) {
+  const auto runnable = detail::runnable_kernels();
+  return std::any_of(runnable.begin(), runnable.end(),
+                     [&](const auto* candidate) { return candidate->name == kernels; });
+}
+
+// Run once by ctest for each kernel set this build holds, with GONGJV_KERNELS naming it, and
+// once without it, when the fastest set runs.
+TEST_F(jami_command, works_on_the_kernel_set_GONGJV_KERNELS_names) {
+  const char* asked = std::getenv("GONGJV_KERNELS");
+  const std::string kernels = asked ? asked : detail::runnable_kernels().back()->name;
+  if (!runs_here(kernels)) GTEST_SKIP() << "this CPU does not run the " << kernels << " kernels";
+  // The command's library is this program's: the set this program runs, the command runs.
+  ASSERT_EQ(detail::active_kernels().name, kernels);
+
+  // Long enough for the widest blocks, odd so that the scalar steps finish both ends; the
+  // expected bytes come from the plain rounds, which use no kernels.
+  const std::string original = random_bytes(65'537, 14);
+  const std::string sealed = reference_seal(original);
+  write("original", original);
+  const auto encrypted = run("encrypt " + quoted("original") + " " + quoted("sealed"));
+  EXPECT_EQ(encrypted.status, 0);
+  EXPECT_EQ(encrypted.standard_error, "");
+  EXPECT_TRUE(read("sealed") == sealed);
+  const auto decrypted = run("decrypt " + quoted("sealed") + " " + quoted("opened"));
+  EXPECT_EQ(decrypted.status, 0);
+  EXPECT_TRUE(read("opened") == original);
+
+  const auto encoded = run("encode", original);
+  EXPECT_EQ(encoded.status, 0);
+  EXPECT_TRUE(encoded.standard_output == upper_hex(sealed) + "\n");
+  const auto decoded = run("decode", encoded.standard_output);
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_TRUE(decoded.standard_output == original);
+  EXPECT_EQ(encoded.standard_error + decrypted.standard_error + decoded.standard_error, "");
+}
+
+// Asking for a set this CPU cannot run is no reason to stop: the fastest set does the work,
+// and one line says so.
+TEST_F(jami_command, a_kernel_set_that_cannot_run_gives_the_fastest_and_says_so) {
+  const auto runnable = detail::runnable_kernels();
+  std::string names;
+  for (const auto* kernels : runnable)
+    names += (names.empty() ? "" : ", ") + std::string(kernels->name);
+  for (const std::string kernels : {"avx1024", "AVX512", "scalar "}) {
+    const auto encoded = run("encode", "text", "GONGJV_KERNELS='" + kernels + "'");
+    EXPECT_EQ(encoded.status, 0);
+    EXPECT_EQ(encoded.standard_output, upper_hex(reference_seal("text")) + "\n");
+    EXPECT_EQ(encoded.standard_error, "gongjv: GONGJV_KERNELS=" + kernels +
+                                          " is no kernel set this CPU runs (" + names +
+                                          "); using " + runnable.back()->name + "\n");
+  }
+  EXPECT_EQ(run("encode", "text", "GONGJV_KERNELS=").standard_error, "") << "empty: not set";
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ bool runs_here() {
 
 }  // namespace
 
-const cipher_kernels avx2_aes_kernels = {"avx2-aesni", encrypt_up, encrypt_down,
+const cipher_kernels avx2_aes_kernels = {"avx2-aes",   encrypt_up, encrypt_down,
                                          decrypt_down, decrypt_up, to_hex,
                                          from_hex,     reverse,    runs_here};
 

@@ -262,8 +262,7 @@ bool runs_here() {
 
 }  // namespace
 
-const cipher_kernels avx512_kernels = {"avx512-gfni", encrypt_up, encrypt_down,
-                                       decrypt_down,  decrypt_up, to_hex,
-                                       from_hex,      reverse,    runs_here};
+const cipher_kernels avx512_kernels = {"avx512", encrypt_up, encrypt_down, decrypt_down, decrypt_up,
+                                       to_hex,   from_hex,   reverse,      runs_here};
 
 }  // namespace gongjv::detail

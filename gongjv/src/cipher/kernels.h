@@ -19,7 +19,7 @@ struct forward_state {
 };
 
 struct cipher_kernels {
-  const char* name;
+  const char* name;  // as GONGJV_KERNELS names it
   // A forward round whose input lies back to front at data[0, m), or front to back at
   // source[0, m) when source is not null (the first round, which copies as it goes): output
   // bytes 0, 1, ... go to data[0], data[1], ...
@@ -50,10 +50,12 @@ struct cipher_kernels {
   bool (*runs_here)();
 };
 
-// The kernels in use: the fastest this CPU runs, chosen on first use.
+// The kernels in use, chosen on first use: the set GONGJV_KERNELS names (scalar, avx2-aes,
+// avx2-gfni, avx512) when this CPU runs it, otherwise the fastest it runs.
 const cipher_kernels& active_kernels();
 
-// Every set this CPU can run, fastest last; and a way to pick one, for tests and benchmarks.
+// Every set this CPU can run, fastest last; and a way to pick one for the whole program, from
+// any thread, for tests and benchmarks.
 std::span<const cipher_kernels* const> runnable_kernels();
 void use_kernels(const cipher_kernels& kernels);
 
@@ -72,6 +74,7 @@ inline void reverse_bytes(unsigned char* data, std::size_t n) {
 }
 
 extern const cipher_kernels scalar_kernels;
+// Built for x86-64 alone, where GONGJV_X86_64_KERNELS is defined.
 extern const cipher_kernels avx2_aes_kernels;
 extern const cipher_kernels avx2_gfni_kernels;
 extern const cipher_kernels avx512_kernels;
