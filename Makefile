@@ -3,10 +3,11 @@
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux \
                    libvterm-dev bsdutils
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest bsdutils
+AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu qemu-user googletest bsdutils
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev
 
-.PHONY: run test sanitize-test windows-test bench fuzz format clean
+.PHONY: run test sanitize-test windows-test aarch64-test bench fuzz format clean
 
 run:
 	@scripts/need-packages $(NATIVE_PACKAGES)
@@ -32,6 +33,12 @@ windows-test:
 	cmake --build --preset windows
 	ctest --preset windows
 
+aarch64-test:
+	@scripts/need-packages $(AARCH64_PACKAGES)
+	cmake --preset aarch64
+	cmake --build --preset aarch64
+	ctest --preset aarch64
+
 bench:
 	@scripts/need-packages $(BENCH_PACKAGES)
 	cmake --preset bench
@@ -48,4 +55,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' gongjv/include/gongjv)
 
 clean:
-	rm -rf build build-sanitize build-windows build-bench build-fuzz
+	rm -rf build build-sanitize build-windows build-aarch64 build-bench build-fuzz

@@ -110,9 +110,12 @@ program_run run_program(const std::string& program, const std::string& folder,
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  // Under the emulator the tests run under, if any.
+  std::string emulator = GONGJV_EMULATOR;
+  char* argv[] = {emulator.data(), const_cast<char*>(program.c_str()), nullptr};
+  char** const command = emulator.empty() ? argv + 1 : argv;
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawnp(&pid, command[0], &actions, nullptr, command, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

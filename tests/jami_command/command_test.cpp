@@ -28,8 +28,9 @@ class jami_command : public ::testing::Test {
   run_result run(const std::string& arguments, const std::string& input = "",
                  const std::string& variables = "") {
     write("stdin", input);
-    std::string command = variables + " '" GONGJV_BINARY_DIR "/tools/jami' " + arguments + " <" +
-                          quoted("stdin") + " >" + quoted("stdout") + " 2>" + quoted("stderr");
+    std::string command = variables + " " GONGJV_EMULATOR " '" GONGJV_BINARY_DIR "/tools/jami' " +
+                          arguments + " <" + quoted("stdin") + " >" + quoted("stdout") + " 2>" +
+                          quoted("stderr");
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stdout"), read("stderr")};
   }

@@ -23,8 +23,9 @@ terminal_run run_on_terminal(const std::string& answers, const std::string& fold
   gongjv::testing::temp_folder files;
   files.write_file(files.at("answers"), answers);
   const std::string command = "script -qec \"cd '" + folder +
-                              "' && '" GONGJV_BINARY_DIR "/app/wenjian' < '" + files.at("answers") +
-                              "'\" /dev/null > '" + files.at("terminal") + "' < /dev/null";
+                              "' && " GONGJV_EMULATOR " '" GONGJV_BINARY_DIR "/app/wenjian' < '" +
+                              files.at("answers") + "'\" /dev/null > '" + files.at("terminal") +
+                              "' < /dev/null";
   const int status = std::system(command.c_str());
   return {status, files.read_file(files.at("terminal"))};
 }
