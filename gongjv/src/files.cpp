@@ -1,19 +1,19 @@
 // Whole-file encryption. A file of N bytes lives in one buffer of N + 6 bytes: read in at
-// offset 1, sealed or opened in place, written out from the same buffer. The output is written
-// to a new file beside it and moved over it only when complete, so a failure at any point
-// leaves the output path as it was.
-#include <chrono>
+// offset 1, sealed or opened in place, written out from the same buffer. A regular output file
+// is replaced whole once the new content is complete, so a failure at any point leaves it as it
+// was; a stream, a device or a pipe takes the bytes as they come.
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <gongjv>
 #include <iostream>
 #include <new>
-#include <random>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "envelope.h"
+#include "file_verification.h"
 #include "platform/platform.h"
 
 namespace gongjv {
@@ -45,22 +45,26 @@ class page_buffer {
   std::size_t size_ = 0;
 };
 
-// An open file, closed on every path that does not close it by hand.
+// An open file, closed on every path that does not close it by hand. A file the process held
+// before (a standard stream) is never closed.
 class open_file {
  public:
-  explicit open_file(platform::file f) : file_(f) {}
+  open_file(platform::file f, bool held) : file_(f), held_(held) {}
   open_file(const open_file&) = delete;
   open_file& operator=(const open_file&) = delete;
   ~open_file() {
-    if (is_open()) platform::close_file(file_);
+    if (file_ != platform::no_file && !held_) platform::close_file(file_);
   }
 
-  bool is_open() const { return file_ != platform::no_file; }
   platform::file get() const { return file_; }
-  bool close() { return platform::close_file(std::exchange(file_, platform::no_file)); }
+  std::error_code close() {
+    auto f = std::exchange(file_, platform::no_file);
+    return held_ ? std::error_code() : platform::close_file(f);
+  }
 
  private:
   platform::file file_;
+  bool held_;
 };
 
 constexpr std::size_t envelope_overhead = detail::envelope_size(1) - 1;
@@ -72,6 +76,10 @@ struct file_content {
 };
 
 enum class read_outcome { read, cannot_open, cannot_read };
+struct read_result {
+  read_outcome outcome = read_outcome::read;
+  std::error_code error;
+};
 
 std::size_t buffer_size_for(std::uint64_t content_size) {
   if (content_size > SIZE_MAX - envelope_overhead) throw std::bad_alloc();
@@ -79,12 +87,12 @@ std::size_t buffer_size_for(std::uint64_t content_size) {
 }
 
 // Reads to the end, whatever the size said: a pipe has none, and a file may grow meanwhile.
-read_outcome read_whole(const std::string& path, std::size_t lead, file_content& content) {
-  std::uint64_t expected = 0;
-  open_file input(platform::open_to_read(path, expected));
-  if (!input.is_open()) return read_outcome::cannot_open;
+read_result read_whole(const std::string& path, std::size_t lead, file_content& content) {
+  auto opened = platform::open_input(path);
+  if (opened.error) return {read_outcome::cannot_open, opened.error};
+  open_file input(opened.f, opened.held);
   constexpr std::uint64_t first_guess_for_unknown_size = 1 << 16;
-  page_buffer buffer(buffer_size_for(expected ? expected : first_guess_for_unknown_size));
+  page_buffer buffer(buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size));
   std::size_t size = 0;
   for (;;) {
     if (lead + size == buffer.size()) {
@@ -92,38 +100,41 @@ read_outcome read_whole(const std::string& path, std::size_t lead, file_content&
       std::memcpy(larger.data(), buffer.data(), buffer.size());
       buffer = std::move(larger);
     }
-    long long got =
+    auto got =
         platform::read_some(input.get(), buffer.data() + lead + size, buffer.size() - lead - size);
-    if (got < 0) return read_outcome::cannot_read;
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
+    if (got.error) return {read_outcome::cannot_read, got.error};
+    if (got.count == 0) break;
+    size += got.count;
   }
-  if (!input.close()) return read_outcome::cannot_read;
+  if (auto error = input.close()) return {read_outcome::cannot_read, error};
   if (buffer.size() < buffer_size_for(size)) {
     page_buffer larger(buffer_size_for(size));
     std::memcpy(larger.data(), buffer.data(), lead + size);
     buffer = std::move(larger);
   }
   content = {std::move(buffer), size};
-  return read_outcome::read;
+  return {};
 }
 
-void report(std::string_view text, std::string_view detail = {}) {
-  std::string line;
-  line.reserve(text.size() + detail.size() + 1);
-  line.append(text).append(detail).push_back('\n');
+// One line: the text, then the path and the system's reason when there are any.
+void report(std::string_view text, std::string_view path = {}, std::error_code error = {}) {
+  std::string line(text);
+  line.append(path);
+  if (error) line.append(": ").append(error.message());
+  line.push_back('\n');
   std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
   std::cerr.flush();
 }
 
 // Reads the input of encryptFile or decryptFile, reporting why it cannot.
 bool read_input(const std::string& path, std::size_t lead, file_content& content) {
-  switch (read_whole(path, lead, content)) {
+  auto result = read_whole(path, lead, content);
+  switch (result.outcome) {
     case read_outcome::cannot_open:
-      report("无法打开输入文件: ", path);
+      report("无法打开输入文件: ", path, result.error);
       return false;
     case read_outcome::cannot_read:
-      report("无法读取输入文件: ", path);
+      report("无法读取输入文件: ", path, result.error);
       return false;
     case read_outcome::read:
       break;
@@ -135,78 +146,38 @@ bool read_input(const std::string& path, std::size_t lead, file_content& content
   return true;
 }
 
-void report_cannot_open_output(const std::string& path) {
-  report("无法打开输出文件: ", path);
-}
-void report_cannot_write_output(const std::string& path) {
-  report("无法写入输出文件: ", path);
-}
-
-std::string folder_prefix(const std::string& path) {
-#ifdef _WIN32
-  auto end = path.find_last_of("\\/:");
-#else
-  auto end = path.find_last_of('/');
-#endif
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
-// A new file in the folder of target, so that moving it over target never copies.
-platform::file create_beside(const std::string& target, bool keep_permissions,
-                             std::string& temporary_path) {
-  static std::mt19937_64 names(
-      std::random_device{}() ^
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  static constexpr char digits[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = ".jami-";
-    for (auto bits = names(); name.size() < 22; bits >>= 4) name += digits[bits & 15];
-    temporary_path = folder_prefix(target) + name + ".tmp";
-    bool taken = false;
-    auto created =
-        platform::create_new(temporary_path, keep_permissions ? target : std::string(), taken);
-    if (!taken) return created;
-  }
-  return platform::no_file;
-}
-
-// A device or a pipe takes the bytes as they come; there is nothing to replace.
-bool write_directly(const std::string& path, const unsigned char* bytes, std::size_t count) {
-  open_file output(platform::open_to_write(path));
-  if (!output.is_open()) {
-    report_cannot_open_output(path);
-    return false;
-  }
-  if (!platform::write_all(output.get(), bytes, count) || !output.close()) {
-    report_cannot_write_output(path);
-    return false;
-  }
-  return true;
-}
+constexpr std::string_view cannot_open_output = "无法打开输出文件: ";
+constexpr std::string_view cannot_write_output = "无法写入输出文件: ";
 
 bool write_output(const std::string& path, const unsigned char* bytes, std::size_t count) {
-  auto target = platform::inspect_output(path);
-  if (target.exists && !target.regular) return write_directly(path, bytes, count);
-  // Moving a new file over a read-only one would get round the protection its owner chose.
-  if (target.exists && !target.writable) {
-    report_cannot_open_output(path);
+  auto target = platform::open_output(path);
+  if (target.error) {
+    report(cannot_open_output, path, target.error);
     return false;
   }
-  std::string temporary_path;
-  open_file output(create_beside(target.replaced_path, target.exists, temporary_path));
-  if (!output.is_open()) {
-    report_cannot_open_output(path);
-    return false;
+  if (target.f != platform::no_file) {
+    open_file output(target.f, target.held);
+    auto error = platform::write_all(output.get(), bytes, count);
+    if (!error) error = output.close();
+    if (error) report(cannot_write_output, path, error);
+    return !error;
   }
-  bool complete = platform::write_all(output.get(), bytes, count) &&
-                  platform::sync_file(output.get()) && output.close() &&
-                  platform::replace_file(temporary_path, target.replaced_path);
-  if (!complete) {
-    if (output.is_open()) output.close();
-    platform::remove_file(temporary_path);
-    report_cannot_write_output(path);
+  auto replaced = platform::replace_file(target.replaced_path, bytes, count);
+  switch (replaced.failed) {
+    case platform::replacement::step::none:
+      return true;
+    case platform::replacement::step::create:
+      report(cannot_open_output, path, replaced.error);
+      return false;
+    case platform::replacement::step::write:
+      report(cannot_write_output, path, replaced.error);
+      return false;
+    case platform::replacement::step::sync_folder:
+      report("输出文件已换成新内容，但无法同步其所在的文件夹，系统崩溃后新内容可能丢失: ", path,
+             replaced.error);
+      return false;
   }
-  return complete;
+  return false;
 }
 
 }  // namespace
@@ -241,12 +212,29 @@ bool jami::decryptFile(const std::string& input_path, const std::string& output_
 
 bool jami::isEncryptedFileValid(const std::string& path) {
   try {
-    file_content content;
-    return read_whole(path, 0, content) == read_outcome::read && content.size > 0 &&
-           detail::open_in_place(content.buffer.data(), content.size) > 0;
+    return detail::verify_encrypted_file(path).verdict == detail::file_verdict::intact;
   } catch (...) {
     return false;
   }
+}
+
+detail::file_verification detail::verify_encrypted_file(const std::string& path) {
+  try {
+    file_content content;
+    auto result = read_whole(path, 0, content);
+    if (result.outcome != read_outcome::read) {
+      return {file_verdict::unreadable, result.error.message()};
+    }
+    const bool intact =
+        content.size > 0 && detail::open_in_place(content.buffer.data(), content.size) > 0;
+    return {intact ? file_verdict::intact : file_verdict::not_intact, {}};
+  } catch (const std::bad_alloc&) {
+    return {file_verdict::unreadable, std::make_error_code(std::errc::not_enough_memory).message()};
+  }
+}
+
+void secure_standard_streams() {
+  platform::secure_standard_streams();
 }
 
 }  // namespace gongjv

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <gongjv>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "support/temp_folder.h"
 
@@ -26,6 +28,29 @@ printed_result printed(Call call) {
   bool result = call();
   std::string error = ::testing::internal::GetCapturedStderr();
   return {result, ::testing::internal::GetCapturedStdout(), error};
+}
+
+// text as a regular expression that matches exactly it.
+inline std::string literally(std::string_view text) {
+  return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// Whether line is text, path, ": " and the system's words for reason, as one line: strerror's
+// on POSIX. Windows words its reasons itself, and there any reason of one line passes.
+inline ::testing::AssertionResult is_report(const std::string& line, std::string_view text,
+                                            const std::string& path, std::errc reason) {
+  const std::string words = std::make_error_code(reason).message();
+#ifdef _WIN32
+  const std::string reason_pattern = "[^\n]+";
+#else
+  const std::string reason_pattern = literally(words);
+#endif
+  if (std::regex_match(
+          line, std::regex(literally(std::string(text) + path + ": ") + reason_pattern + "\n"))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "the line is \"" << line << "\", not " << text << path << ": " << words;
 }
 
 class file_functions : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "jami_files/file_functions.h"
 
@@ -78,6 +79,7 @@ struct failure_case {
   enum { absent, old_content, in_missing_folder, is_folder } output;
   std::string message;  // the text before the path, or the whole line
   enum { no_path, input_path, output_path } path_in_message;
+  std::errc reason = {};  // after the path
 };
 void PrintTo(const failure_case& c, std::ostream* out) {
   *out << c.name;
@@ -100,7 +102,11 @@ TEST_P(failure, says_why_on_one_line_of_standard_error_and_leaves_the_output_as_
                       : c.path_in_message == failure_case::output_path ? path(output)
                                                                        : "";
   EXPECT_FALSE(printed.result);
-  EXPECT_EQ(printed.standard_error, c.message + named + "\n");
+  if (c.path_in_message == failure_case::no_path) {
+    EXPECT_EQ(printed.standard_error, c.message + "\n");
+  } else {
+    EXPECT_TRUE(is_report(printed.standard_error, c.message, named, c.reason));
+  }
   EXPECT_EQ(printed.standard_output, "");
   EXPECT_EQ(folder.contents(), names_before);
   if (c.output == failure_case::old_content) {
@@ -114,11 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
     jami_files, failure,
     ::testing::Values(
         failure_case{"encrypt_missing_input", true, failure_case::missing, "", failure_case::absent,
-                     "无法打开输入文件: ", failure_case::input_path},
+                     "无法打开输入文件: ", failure_case::input_path,
+                     std::errc::no_such_file_or_directory},
         failure_case{"decrypt_missing_input", false, failure_case::missing, "",
-                     failure_case::old_content, "无法打开输入文件: ", failure_case::input_path},
+                     failure_case::old_content, "无法打开输入文件: ", failure_case::input_path,
+                     std::errc::no_such_file_or_directory},
         failure_case{"encrypt_folder_as_input", true, failure_case::folder, "",
-                     failure_case::absent, "无法打开输入文件: ", failure_case::input_path},
+                     failure_case::absent, "无法打开输入文件: ", failure_case::input_path,
+                     std::errc::is_a_directory},
         failure_case{"encrypt_empty_input", true, failure_case::content, "",
                      failure_case::old_content, "输入文件为空", failure_case::no_path},
         failure_case{"decrypt_empty_input", false, failure_case::content, "",
@@ -133,13 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                      failure_case::absent, "文件可能已被篡改或不是有效的加密文件",
                      failure_case::no_path},
         failure_case{"encrypt_into_missing_folder", true, failure_case::content, "plain",
-                     failure_case::in_missing_folder,
-                     "无法打开输出文件: ", failure_case::output_path},
+                     failure_case::in_missing_folder, "无法打开输出文件: ",
+                     failure_case::output_path, std::errc::no_such_file_or_directory},
         failure_case{"decrypt_into_missing_folder", false, failure_case::content, envelope,
-                     failure_case::in_missing_folder,
-                     "无法打开输出文件: ", failure_case::output_path},
+                     failure_case::in_missing_folder, "无法打开输出文件: ",
+                     failure_case::output_path, std::errc::no_such_file_or_directory},
         failure_case{"encrypt_onto_a_folder", true, failure_case::content, "plain",
-                     failure_case::is_folder, "无法打开输出文件: ", failure_case::output_path}),
+                     failure_case::is_folder, "无法打开输出文件: ", failure_case::output_path,
+                     std::errc::is_a_directory}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(file_functions, a_longer_existing_output_is_cut_to_the_new_content) {

@@ -48,7 +48,7 @@ TEST_F(file_functions, a_full_device_as_output_is_a_write_failure) {
   write("plain", "bytes that find no room");
   auto written = printed([&] { return jami::encryptFile(path("plain"), "/dev/full"); });
   EXPECT_FALSE(written.result);
-  EXPECT_EQ(written.standard_error, "无法写入输出文件: /dev/full\n");
+  EXPECT_EQ(written.standard_error, "无法写入输出文件: /dev/full: No space left on device\n");
   EXPECT_EQ(written.standard_output, "");
 }
 
@@ -70,7 +70,8 @@ TEST_F(file_functions, a_read_only_output_folder_refuses_the_output) {
         become_unprivileged();
         exit_with(jami::encryptFile(path("plain"), output));
       },
-      ::testing::ExitedWithCode(3), "^无法打开输出文件: " + output + "\n$");
+      ::testing::ExitedWithCode(3),
+      "^" + literally("无法打开输出文件: " + output + ": Permission denied") + "\n$");
   EXPECT_TRUE(fs::is_empty(path("locked")));
 }
 
@@ -85,7 +86,8 @@ TEST_F(file_functions, a_read_only_output_file_is_not_replaced) {
         become_unprivileged();
         exit_with(jami::encryptFile(path("plain"), output));
       },
-      ::testing::ExitedWithCode(3), "^无法打开输出文件: " + output + "\n$");
+      ::testing::ExitedWithCode(3),
+      "^" + literally("无法打开输出文件: " + output + ": Permission denied") + "\n$");
   EXPECT_EQ(read("out"), "kept");
   EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "out"}));
 }
@@ -100,7 +102,8 @@ TEST_F(file_functions, a_failed_write_leaves_the_old_output_and_no_stray_file) {
         limit_file_size(4096);
         exit_with(jami::encryptFile(path("plain"), output));
       },
-      ::testing::ExitedWithCode(3), "^无法写入输出文件: " + output + "\n$");
+      ::testing::ExitedWithCode(3),
+      "^" + literally("无法写入输出文件: " + output + ": File too large") + "\n$");
   EXPECT_EQ(read("out"), "old output");
   EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "out"}));
 }
@@ -143,7 +146,7 @@ TEST_F(file_functions, an_input_that_fails_while_read_is_reported_not_encrypted)
   // Reading a process's own memory from address 0 fails: that page is never mapped.
   auto failed = printed([&] { return jami::encryptFile("/proc/self/mem", path("out")); });
   EXPECT_FALSE(failed.result);
-  EXPECT_EQ(failed.standard_error, "无法读取输入文件: /proc/self/mem\n");
+  EXPECT_EQ(failed.standard_error, "无法读取输入文件: /proc/self/mem: Input/output error\n");
   EXPECT_FALSE(exists("out"));
 }
 

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <gongjv>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace gongjv::platform {
 
@@ -66,36 +69,68 @@ folder_attempt make_folder(const std::string& path);
 bool free_inodes(const std::string& path, unsigned long long& count);
 
 // Files and the memory that holds them whole, for the jami file functions. These are real on
-// every build, tests included (posix_files.cpp, win32_files.cpp). Paths are handed to the
-// system as they are, up to their first NUL byte.
+// every build, tests included (posix_files.cpp, win32_files.cpp, file_names.cpp). Paths are
+// handed to the system as they are, up to their first NUL byte. A failure comes back as the
+// system's error, whose message() is the system's own words.
 using file = std::intptr_t;  // a descriptor or a HANDLE
 inline constexpr file no_file = -1;
 
-// Opens path for reading; a folder is refused. size is the file's size when it is a regular
-// file and 0 otherwise (a pipe, a device): read to the end either way.
-file open_to_read(const std::string& path, std::uint64_t& size);
-// Reads up to count bytes: the number read, 0 at the end, -1 on failure.
-long long read_some(file f, unsigned char* into, std::size_t count);
-bool write_all(file f, const unsigned char* from, std::size_t count);
-bool sync_file(file f);  // to the storage device
-bool close_file(file f);
+// See gongjv::secure_standard_streams.
+void secure_standard_streams();
 
-// What writing to an output path would write to.
-struct output_path {
-  bool exists = false;
-  bool regular = false;       // a regular file, not a device, pipe or folder
-  bool writable = false;      // a regular file that this process may write
-  std::string replaced_path;  // path, or the target of the symbolic link that path is
+// The descriptor a stream name stands for: /dev/stdin, /dev/stdout and /dev/stderr are 0, 1
+// and 2; /dev/fd/N and /proc/self/fd/N are N. Nothing for any other path.
+std::optional<int> stream_descriptor(std::string_view path);
+// A fresh hidden name for a temporary file, ".jami-" and 16 random hex digits ".tmp". Safe to
+// call from any thread.
+std::string temporary_name();
+
+// An input opened for reading. A stream name gives the file the process holds (held), read
+// from where it stands and never closed. A folder is refused. size is the file's size when it is
+// a regular file and 0 otherwise (a pipe, a device): read to the end either way.
+struct input_file {
+  file f = no_file;
+  bool held = false;
+  std::uint64_t size = 0;
+  std::error_code error;
 };
-output_path inspect_output(const std::string& path);
-// Opens an existing file that is not regular (a device, a pipe) for writing, as it is.
-file open_to_write(const std::string& path);
-// Creates path, which must not exist yet (taken tells when it did), with the permission bits
-// of permissions_of when that names a file (POSIX), and the default ones otherwise.
-file create_new(const std::string& path, const std::string& permissions_of, bool& taken);
-// Moves from over to, replacing it, and makes the move itself durable.
-bool replace_file(const std::string& from, const std::string& to);
-bool remove_file(const std::string& path);
+input_file open_input(const std::string& path);
+
+struct transfer {
+  std::size_t count = 0;  // 0 at the end
+  std::error_code error;
+};
+transfer read_some(file f, unsigned char* into, std::size_t count);
+std::error_code write_all(file f, const unsigned char* from, std::size_t count);
+std::error_code close_file(file f);
+
+// Where the bytes for an output path go. A stream name, or a symbolic link that leads to one or
+// into a folder of a process's descriptors, is written through: the process's own descriptor
+// as it stands (held, never closed), another process's opened to append. A device or a pipe is
+// opened as it is. Only a regular file, or a path where nothing is yet, is replaced whole: then
+// f is no_file and replaced_path is where the bytes go after following symbolic links, resolved
+// against each link's folder. A folder, a read-only file and a descriptor that is not open for
+// writing give error.
+struct output_target {
+  file f = no_file;
+  bool held = false;
+  std::string replaced_path;
+  std::error_code error;
+};
+output_target open_output(const std::string& path);
+
+// Replaces the regular file at path, or creates it, with count bytes. The new content is
+// complete and synced before it takes the name; until then it is unnamed where the system
+// offers that, and otherwise removed when the process is interrupted, so no temporary file
+// survives. A file replaced keeps its owner and group where the process may set them and its
+// permission bits, never setuid or setgid. failed tells the step that failed: creating the new
+// file, writing and naming it (the old content stays), or syncing the folder after the new
+// content took the name.
+struct replacement {
+  enum class step { none, create, write, sync_folder } failed = step::none;
+  std::error_code error;
+};
+replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count);
 
 // size bytes of memory, readied for filling; null when there is not enough.
 unsigned char* allocate_pages(std::size_t size);

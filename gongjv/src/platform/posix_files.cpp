@@ -1,12 +1,19 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -16,8 +23,19 @@ namespace {
 // Linux moves at most this much in one read or write call.
 constexpr std::size_t largest_transfer = 0x7FFFF000;
 
+// A chain of symbolic links longer than this is a loop, as the system itself counts.
+constexpr int most_links = 40;
+
 int descriptor(file f) {
   return static_cast<int>(f);
+}
+
+std::error_code last_error() {
+  return {errno, std::system_category()};
+}
+
+std::error_code error_of(std::errc error) {
+  return std::make_error_code(error);
 }
 
 std::string folder_of(const std::string& path) {
@@ -26,100 +44,429 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A folder whose entries changed is synced so that the change survives a crash. File systems
-// that cannot sync a folder say EINVAL; there is nothing more to make durable there.
-bool sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-  return ::close(fd) == 0 && synced;
+std::string name_of(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
 }
 
-}  // namespace
-
-file open_to_read(const std::string& path, std::uint64_t& size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return no_file;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    return no_file;
+class descriptor_owner {
+ public:
+  explicit descriptor_owner(int fd = -1) : fd_(fd) {}
+  descriptor_owner(const descriptor_owner&) = delete;
+  descriptor_owner& operator=(const descriptor_owner&) = delete;
+  ~descriptor_owner() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
-  return fd;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// A descriptor this process holds, when it is open in the direction wanted.
+std::error_code check_held(int fd, bool for_writing) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return last_error();
+  const int unusable = for_writing ? O_RDONLY : O_WRONLY;
+  return (flags & O_ACCMODE) == unusable ? error_of(std::errc::bad_file_descriptor)
+                                         : std::error_code();
 }
 
-long long read_some(file f, unsigned char* into, std::size_t count) {
-  ssize_t got;
-  do {
-    got = ::read(descriptor(f), into, count < largest_transfer ? count : largest_transfer);
-  } while (got < 0 && errno == EINTR);
-  return got;
+// A whole decimal number, as descriptor and process numbers are written in /proc.
+std::optional<long> number_in(std::string_view text) {
+  long number = -1;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
+  return number;
 }
 
-bool write_all(file f, const unsigned char* from, std::size_t count) {
-  while (count > 0) {
-    ssize_t put = ::write(descriptor(f), from, count < largest_transfer ? count : largest_transfer);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put;
-    count -= static_cast<std::size_t>(put);
+// The process whose descriptors the folder lists (/proc/PID/fd, /proc/PID/task/TID/fd): such a
+// folder's entries lead to open files, not to names that may be replaced.
+std::optional<long> descriptor_folder_owner(const std::string& folder) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  std::string_view rest = real.get();
+  if (!rest.starts_with("/proc/") || !rest.ends_with("/fd")) return std::nullopt;
+  rest = rest.substr(6, rest.size() - 9);
+  if (const auto task = rest.find("/task/"); task != std::string_view::npos) {
+    if (!number_in(rest.substr(task + 6))) return std::nullopt;
+    rest = rest.substr(0, task);
   }
-  return true;
+  return number_in(rest);
 }
 
-bool sync_file(file f) {
-  return ::fsync(descriptor(f)) == 0 || errno == EINVAL;
-}
-
-bool close_file(file f) {
-  return ::close(descriptor(f)) == 0;
-}
-
-output_path inspect_output(const std::string& path) {
-  output_path output;
-  output.replaced_path = path;
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return output;
-  output.exists = true;
-  output.regular = S_ISREG(status.st_mode);
-  if (!output.regular) return output;
-  output.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
-                                                       &std::free);
-    if (target) output.replaced_path = target.get();
+output_target held_output(int fd) {
+  output_target output;
+  output.error = check_held(fd, true);
+  if (!output.error) {
+    output.f = fd;
+    output.held = true;
   }
   return output;
 }
 
-file open_to_write(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  return fd < 0 ? no_file : fd;
-}
-
-file create_new(const std::string& path, const std::string& permissions_of, bool& taken) {
-  // 0666 less the umask, as any new file gets.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  taken = fd < 0 && errno == EEXIST;
-  if (fd < 0) return no_file;
-  struct stat model {};
-  if (!permissions_of.empty() && ::stat(permissions_of.c_str(), &model) == 0 &&
-      ::fchmod(fd, model.st_mode & 07777) != 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return no_file;
+// Appended to, never truncated: a device or a pipe ignores it, and a file another process holds
+// keeps what it has.
+output_target direct_output(const std::string& path) {
+  output_target output;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    output.error = last_error();
+  } else {
+    output.f = fd;
   }
-  return fd;
+  return output;
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 && sync_folder(folder_of(to));
+// ---------------------------------------------------------------------------------------------
+// Temporary files with a name, removed when SIGINT, SIGTERM or SIGHUP ends the process.
+
+constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The three signals held back for the few calls that give or take a temporary file's name, so
+// that no handler sees a name half given.
+class signals_held {
+ public:
+  signals_held() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : removing_signals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~signals_held() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The names a handler removes: each slot is free, or names a file by its folder's descriptor
+// and its name there, so that a path of any length fits and no memory is freed under a handler.
+struct named_slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> named{false};
+  int folder = -1;
+  char name[32] = {};
+};
+// More named temporary files at once than this are still made, but not removed on a signal.
+constexpr int slot_count = 64;
+named_slot slots[slot_count];
+struct sigaction previous_actions[std::size(removing_signals)];
+
+// Async-signal-safe.
+void remove_named_files() {
+  for (auto& slot : slots) {
+    if (slot.named.load()) ::unlinkat(slot.folder, slot.name, 0);
+  }
 }
 
-bool remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
+// Async-signal-safe. Removes the files, then hands the signal on: to the handler that was there
+// before, or to the default action, which ends the process.
+void on_removing_signal(int signal, siginfo_t* information, void* context) {
+  const int saved_errno = errno;
+  remove_named_files();
+  std::size_t index = 0;
+  while (removing_signals[index] != signal) ++index;
+  const struct sigaction& previous = previous_actions[index];
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(signal, information, context);
+  } else if (previous.sa_handler != SIG_DFL) {
+    previous.sa_handler(signal);
+  } else {
+    // The signal is blocked while this runs; it takes its default course once this returns.
+    ::sigaction(signal, &previous, nullptr);
+    ::raise(signal);
+  }
+  errno = saved_errno;
+}
+
+// A signal the program ignores stays ignored.
+void install_removing_handlers() {
+  for (std::size_t index = 0; index < std::size(removing_signals); ++index) {
+    struct sigaction current {};
+    ::sigaction(removing_signals[index], nullptr, &current);
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+    previous_actions[index] = current;
+    struct sigaction action {};
+    action.sa_sigaction = on_removing_signal;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(removing_signals[index], &action, nullptr);
+  }
+}
+
+named_slot* claim_slot() {
+  static std::once_flag installed;
+  std::call_once(installed, install_removing_handlers);
+  for (auto& slot : slots) {
+    if (!slot.taken.exchange(true)) return &slot;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The new content of a file, in its folder. On Linux it has no name until complete; where the
+// file system cannot do that, it has one from the start and is listed for the signal handlers.
+class temporary_file {
+ public:
+  temporary_file(int folder, int fd) : folder_(folder), fd_(fd) {}
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  ~temporary_file() {
+    if (name_.empty()) return;
+    signals_held held;
+    ::unlinkat(folder_, name_.c_str(), 0);
+    forget_name();
+  }
+
+  // Creates it, with the owner, group and permission bits of the file it is to replace.
+  static std::unique_ptr<temporary_file> create(int folder, const std::string& replaced,
+                                                std::error_code& error) {
+    std::unique_ptr<temporary_file> made = create_unnamed(folder, error);
+    if (!made && !error) made = create_named(folder, error);
+    if (made && (error = made->take_attributes_of(replaced))) made.reset();
+    return made;
+  }
+
+  int get() const { return fd_.get(); }
+
+  // Gives the complete file the name replaced, in place of what was there.
+  std::error_code replace(const std::string& replaced) {
+    signals_held held;
+    if (name_.empty()) {
+      if (auto error = give_name()) return error;
+    }
+    if (::renameat(folder_, name_.c_str(), folder_, replaced.c_str()) != 0) return last_error();
+    name_.clear();
+    forget_name();
+    return {};
+  }
+
+ private:
+  static std::unique_ptr<temporary_file> create_unnamed([[maybe_unused]] int folder,
+                                                        [[maybe_unused]] std::error_code& error) {
+#ifdef O_TMPFILE
+    // Naming it at the end goes through /proc; without that, a named file is the way.
+    if (::access("/proc/self/fd", X_OK) != 0) return nullptr;
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<temporary_file>(folder, fd);
+    // What file systems and kernels without unnamed files say.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = last_error();
+#endif
+    return nullptr;
+  }
+
+  static std::unique_ptr<temporary_file> create_named(int folder, std::error_code& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      signals_held held;
+      std::string name = temporary_name();
+      const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) {
+        error = last_error();
+        return nullptr;
+      }
+      auto made = std::make_unique<temporary_file>(folder, fd);
+      made->name_ = std::move(name);
+      made->list_name();
+      return made;
+    }
+    error = error_of(std::errc::file_exists);
+    return nullptr;
+  }
+
+  // Setting the owner clears setuid and setgid, and the bits set after it leave them out.
+  std::error_code take_attributes_of(const std::string& replaced) {
+    struct stat old {};
+    if (::fstatat(folder_, replaced.c_str(), &old, 0) != 0) return {};
+    if (::fchown(fd_.get(), old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd_.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Giving a file away takes privilege, and a group only its members may give: the new
+      // file then stays the process's own, as any file it creates.
+    }
+    if (::fchmod(fd_.get(), old.st_mode & 01777) != 0) return last_error();
+    return {};
+  }
+
+  // A link to the unnamed file from its descriptor's entry in /proc.
+  std::error_code give_name() {
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = temporary_name();
+      if (::linkat(AT_FDCWD, entry.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = std::move(name);
+        list_name();
+        return {};
+      }
+      if (errno != EEXIST) return last_error();
+    }
+    return error_of(std::errc::file_exists);
+  }
+
+  void list_name() {
+    slot_ = claim_slot();
+    if (!slot_) return;
+    slot_->folder = folder_;
+    slot_->name[name_.copy(slot_->name, sizeof slot_->name - 1)] = '\0';
+    slot_->named.store(true);
+  }
+
+  void forget_name() {
+    if (!slot_) return;
+    slot_->named.store(false);
+    slot_->taken.store(false);
+    slot_ = nullptr;
+  }
+
+  int folder_;
+  descriptor_owner fd_;
+  std::string name_;  // empty while unnamed
+  named_slot* slot_ = nullptr;
+};
+
+// A folder whose entries changed is synced so that the change survives a crash. File systems
+// that cannot sync a folder say EINVAL; there is nothing more to make durable there.
+std::error_code sync_folder(int folder) {
+  descriptor_owner readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.get() < 0) return last_error();
+  if (::fsync(readable.get()) != 0 && errno != EINVAL) return last_error();
+  if (::close(readable.release()) != 0) return last_error();
+  return {};
+}
+
+#ifdef O_PATH
+// Enough to create, link and rename in a folder, which needs no permission to list it.
+constexpr int folder_access = O_PATH;
+#else
+constexpr int folder_access = O_RDONLY;
+#endif
+
+}  // namespace
+
+void secure_standard_streams() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The direction that fails: reading standard input, or writing the other two, fails with
+    // EBADF exactly as on the closed descriptor. The lower descriptors are open by now, so the
+    // null device lands on fd.
+    const int opened = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+input_file open_input(const std::string& path) {
+  input_file input;
+  const auto held = stream_descriptor(path);
+  descriptor_owner opened(held ? -1 : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  const int fd = held ? *held : opened.get();
+  if (held) {
+    input.error = check_held(fd, false);
+  } else if (fd < 0) {
+    input.error = last_error();
+  }
+  if (input.error) return input;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    input.error = last_error();
+    return input;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    input.error = error_of(std::errc::is_a_directory);
+    return input;
+  }
+  input.f = held ? fd : opened.release();
+  input.held = held.has_value();
+  input.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  return input;
+}
+
+transfer read_some(file f, unsigned char* into, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::read(descriptor(f), into, count < largest_transfer ? count : largest_transfer);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return {0, last_error()};
+  return {static_cast<std::size_t>(got), {}};
+}
+
+std::error_code write_all(file f, const unsigned char* from, std::size_t count) {
+  while (count > 0) {
+    ssize_t put = ::write(descriptor(f), from, count < largest_transfer ? count : largest_transfer);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return last_error();
+    if (put == 0) return error_of(std::errc::no_space_on_device);
+    from += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+std::error_code close_file(file f) {
+  return ::close(descriptor(f)) == 0 ? std::error_code() : last_error();
+}
+
+output_target open_output(const std::string& path) {
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    if (auto fd = stream_descriptor(current)) return held_output(*fd);
+    if (auto owner = descriptor_folder_owner(folder_of(current))) {
+      if (*owner != ::getpid()) return direct_output(current);
+      const auto fd = number_in(name_of(current));
+      if (fd && *fd <= INT_MAX) return held_output(static_cast<int>(*fd));
+      return {no_file, false, {}, error_of(std::errc::bad_file_descriptor)};
+    }
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (links == most_links)
+      return {no_file, false, {}, error_of(std::errc::too_many_symbolic_link_levels)};
+    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) return {no_file, false, {}, last_error()};
+    target.resize(static_cast<std::size_t>(length));
+    current = target.starts_with('/') ? target : folder_of(current) + '/' + target;
+  }
+
+  output_target output;
+  struct stat status {};
+  if (::stat(current.c_str(), &status) != 0) {
+    // Nothing there yet is a new file; a missing folder shows when it is created.
+    if (errno != ENOENT) output.error = last_error();
+    output.replaced_path = current;
+    return output;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    output.error = error_of(std::errc::is_a_directory);
+    return output;
+  }
+  if (!S_ISREG(status.st_mode)) return direct_output(current);
+  // Moving a new file over a read-only one would get round the protection its owner chose.
+  if (::faccessat(AT_FDCWD, current.c_str(), W_OK, AT_EACCESS) != 0) {
+    output.error = last_error();
+    return output;
+  }
+  output.replaced_path = current;
+  return output;
+}
+
+replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count) {
+  using step = replacement::step;
+  descriptor_owner folder(::open(folder_of(path).c_str(), folder_access | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return {step::create, last_error()};
+  const std::string name = name_of(path);
+  std::error_code error;
+  auto temporary = temporary_file::create(folder.get(), name, error);
+  if (!temporary) return {step::create, error};
+  const int fd = temporary->get();
+  if ((error = write_all(fd, bytes, count))) return {step::write, error};
+  if (::fsync(fd) != 0 && errno != EINVAL) return {step::write, last_error()};
+  if ((error = temporary->replace(name))) return {step::write, error};
+  if ((error = sync_folder(folder.get()))) return {step::sync_folder, error};
+  return {};
 }
 
 unsigned char* allocate_pages(std::size_t size) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -14,90 +15,214 @@ HANDLE handle_of(file f) {
   return reinterpret_cast<HANDLE>(f);
 }
 
-file file_of(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? no_file : reinterpret_cast<file>(handle);
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Windows' error numbers in Windows' own words, as UTF-8 like every text of the library.
+class windows_category_type : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "windows"; }
+  std::string message(int code) const override {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0) return "error " + std::to_string(static_cast<DWORD>(code));
+    std::wstring_view words(text, length);
+    // As strerror words it: no full stop, no line end.
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                              words.back() == L' ' || words.back() == L'.')) {
+      words.remove_suffix(1);
+    }
+    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, words.data(),
+                                                                    static_cast<int>(words.size()),
+                                                                    nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    ::LocalFree(text);
+    return utf8;
+  }
+};
+
+std::error_code error_of(DWORD code) {
+  static const windows_category_type windows_category;
+  return {static_cast<int>(code), windows_category};
 }
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+std::error_code last_error() {
+  return error_of(::GetLastError());
+}
+
+// The standard handle a stream name stands for. Descriptors above 2 have no handle the program
+// could hold without the C runtime, which is not asked.
+HANDLE standard_handle(int descriptor) {
+  constexpr DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  return descriptor < 3 ? ::GetStdHandle(which[descriptor]) : nullptr;
+}
+
+bool is_handle(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+std::string folder_prefix(const std::string& path) {
+  auto end = path.find_last_of("\\/:");
+  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+}
+
+// Marks a file to vanish when its last handle closes, or takes the mark off again.
+bool set_delete_on_close(HANDLE handle, bool on) {
+  FILE_DISPOSITION_INFO disposition{on};
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// A new file beside the one it replaces, marked to vanish should the process end before it is
+// complete, however it ends.
+HANDLE create_temporary(const std::string& path, std::string& temporary_path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_path = folder_prefix(path) + temporary_name();
+    HANDLE handle = ::CreateFileA(temporary_path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE &&
+        (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
+      continue;
+    }
+    // A file system without the mark still gets the file; it is removed on every failure here.
+    if (handle != INVALID_HANDLE_VALUE) set_delete_on_close(handle, true);
+    return handle;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
-file open_to_read(const std::string& path, std::uint64_t& size) {
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return no_file;
-  LARGE_INTEGER length{};
-  size = ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileSizeEx(handle, &length)
-             ? static_cast<std::uint64_t>(length.QuadPart)
-             : 0;
-  return file_of(handle);
+void secure_standard_streams() {}
+
+input_file open_input(const std::string& path) {
+  input_file input;
+  HANDLE handle;
+  if (auto descriptor = stream_descriptor(path)) {
+    handle = standard_handle(*descriptor);
+    if (!is_handle(handle)) {
+      input.error = error_of(ERROR_INVALID_HANDLE);
+      return input;
+    }
+    input.held = true;
+  } else {
+    // Backup semantics open a folder too, so that it is refused as one.
+    handle = ::CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      input.error = last_error();
+      return input;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool disk =
+      ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &information);
+  if (disk && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!input.held) ::CloseHandle(handle);
+    input.error = std::make_error_code(std::errc::is_a_directory);
+    return input;
+  }
+  if (disk) {
+    input.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+  }
+  input.f = reinterpret_cast<file>(handle);
+  return input;
 }
 
-long long read_some(file f, unsigned char* into, std::size_t count) {
+transfer read_some(file f, unsigned char* into, std::size_t count) {
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(count < largest_transfer ? count : largest_transfer);
-  if (::ReadFile(handle_of(f), into, wanted, &got, nullptr)) return got;
+  if (::ReadFile(handle_of(f), into, wanted, &got, nullptr)) return {got, {}};
   // The writer of a pipe closing is the pipe's end, not a failure.
-  return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  if (::GetLastError() == ERROR_BROKEN_PIPE) return {};
+  return {0, last_error()};
 }
 
-bool write_all(file f, const unsigned char* from, std::size_t count) {
+std::error_code write_all(file f, const unsigned char* from, std::size_t count) {
   while (count > 0) {
     DWORD put = 0;
     DWORD wanted = static_cast<DWORD>(count < largest_transfer ? count : largest_transfer);
-    if (!::WriteFile(handle_of(f), from, wanted, &put, nullptr) || put == 0) return false;
+    if (!::WriteFile(handle_of(f), from, wanted, &put, nullptr)) return last_error();
+    if (put == 0) return error_of(ERROR_DISK_FULL);
     from += put;
     count -= put;
   }
-  return true;
+  return {};
 }
 
-bool sync_file(file f) {
-  return ::FlushFileBuffers(handle_of(f)) != 0;
+std::error_code close_file(file f) {
+  return ::CloseHandle(handle_of(f)) ? std::error_code() : last_error();
 }
 
-bool close_file(file f) {
-  return ::CloseHandle(handle_of(f)) != 0;
-}
-
-output_path inspect_output(const std::string& path) {
-  output_path output;
-  output.replaced_path = path;
+output_target open_output(const std::string& path) {
+  output_target output;
+  if (auto descriptor = stream_descriptor(path)) {
+    HANDLE handle = standard_handle(*descriptor);
+    if (is_handle(handle)) {
+      output.f = reinterpret_cast<file>(handle);
+      output.held = true;
+    } else {
+      output.error = error_of(ERROR_INVALID_HANDLE);
+    }
+    return output;
+  }
   // Opening for no access reads what the path is (a disk file, a device such as NUL, a pipe)
-  // without disturbing it.
+  // without disturbing it. Nothing there yet is a new file.
   HANDLE handle = ::CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return output;
-  output.exists = true;
+  if (handle == INVALID_HANDLE_VALUE) {
+    output.replaced_path = path;
+    return output;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
-  output.regular = ::GetFileType(handle) == FILE_TYPE_DISK &&
-                   ::GetFileInformationByHandle(handle, &information) &&
-                   !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  output.writable = output.regular && !(information.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  const bool disk =
+      ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &information);
   ::CloseHandle(handle);
+  if (!disk) {
+    handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      output.error = last_error();
+    } else {
+      output.f = reinterpret_cast<file>(handle);
+    }
+  } else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    output.error = std::make_error_code(std::errc::is_a_directory);
+  } else if (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    // Moving a new file over a read-only one would get round the protection its owner chose.
+    output.error = error_of(ERROR_ACCESS_DENIED);
+  } else {
+    output.replaced_path = path;
+  }
   return output;
 }
 
-file open_to_write(const std::string& path) {
-  return file_of(::CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-file create_new(const std::string& path, const std::string&, bool& taken) {
-  HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  taken = handle == INVALID_HANDLE_VALUE &&
-          (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS);
-  return file_of(handle);
-}
-
-bool replace_file(const std::string& from, const std::string& to) {
-  return ::MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool remove_file(const std::string& path) {
-  return ::DeleteFileA(path.c_str()) != 0;
+replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count) {
+  using step = replacement::step;
+  std::string temporary_path;
+  HANDLE handle = create_temporary(path, temporary_path);
+  if (handle == INVALID_HANDLE_VALUE) return {step::create, last_error()};
+  std::error_code error = write_all(reinterpret_cast<file>(handle), bytes, count);
+  if (!error && !::FlushFileBuffers(handle)) error = last_error();
+  if (!error && !set_delete_on_close(handle, false)) error = last_error();
+  if (error) {
+    ::CloseHandle(handle);
+    ::DeleteFileA(temporary_path.c_str());
+    return {step::write, error};
+  }
+  ::CloseHandle(handle);
+  // Write-through: the move is on the disk when this returns, with nothing left to sync.
+  if (!::MoveFileExA(temporary_path.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = last_error();
+    ::DeleteFileA(temporary_path.c_str());
+    return {step::write, error};
+  }
+  return {};
 }
 
 unsigned char* allocate_pages(std::size_t size) {
