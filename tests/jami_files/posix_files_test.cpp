@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "jami_files/file_functions.h"
 
@@ -128,6 +130,119 @@ TEST_F(file_functions, an_output_that_is_a_link_writes_the_file_it_points_to) {
   ASSERT_TRUE(encrypt("plain", "link").result);
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_EQ(read("target"), jami::encryptFiveTimes("plain"));
+}
+
+// Run as root over another user's file, the new content stays that user's, and a setuid or
+// setgid bit is not handed to content it was never meant for.
+TEST_F(file_functions, a_replaced_file_keeps_its_owner_and_group_but_no_setuid_or_setgid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  write("plain", "plain");
+  write("out", "old");
+  ASSERT_EQ(::chown(path("out").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(path("out").c_str(), 06751), 0);
+  ASSERT_TRUE(encrypt("plain", "out").result);
+  struct stat status {};
+  ASSERT_EQ(::stat(path("out").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 1234u);
+  EXPECT_EQ(status.st_gid, 5678u);
+  EXPECT_EQ(status.st_mode & 07777, 0751u);
+  EXPECT_EQ(read("out"), jami::encryptFiveTimes("plain"));
+}
+
+// Who may not give a file away still drops setuid and setgid, and keeps the group it is in.
+TEST_F(file_functions, a_replaced_file_of_ones_own_drops_setuid_and_setgid) {
+  write("plain", "plain");
+  write("out", "old");
+  fs::permissions(folder.at(), fs::perms::all);
+  fs::permissions(path("plain"), fs::perms::all);
+  const std::string plain = path("plain"), output = path("out");
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        ::unlink(output.c_str());
+        std::ofstream(output) << "old";
+        ::chmod(output.c_str(), 06770);
+        const bool encrypted = jami::encryptFile(plain, output);
+        struct stat status {};
+        ::stat(output.c_str(), &status);
+        exit_with(encrypted && (status.st_mode & 07777) == 0770 && status.st_uid == ::getuid());
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A link made with a relative target names a file beside the link, wherever the program runs.
+TEST_F(file_functions, a_dangling_link_gets_its_target_made_beside_it) {
+  write("plain", "plain");
+  fs::create_directories(path("links"));
+  fs::create_directories(path("data"));
+  fs::create_symlink("../data/target", path("links/out"));
+  fs::create_symlink("out", path("links/to_out"));
+  const auto previous = fs::current_path();
+  fs::current_path(path("data"));
+  auto encrypted = printed([&] { return jami::encryptFile(path("plain"), path("links/to_out")); });
+  fs::current_path(previous);
+  ASSERT_TRUE(encrypted.result) << encrypted.standard_error;
+  EXPECT_EQ(read("data/target"), jami::encryptFiveTimes("plain"));
+  EXPECT_TRUE(fs::is_symlink(path("links/out")));
+  EXPECT_TRUE(fs::is_symlink(path("links/to_out")));
+  EXPECT_EQ(folder.contents(), (std::set<std::string>{"plain", "links/", "links/out",
+                                                      "links/to_out", "data/", "data/target"}));
+}
+
+TEST_F(file_functions, a_loop_of_links_is_refused_as_one) {
+  write("plain", "plain");
+  fs::create_symlink("b", path("a"));
+  fs::create_symlink("a", path("b"));
+  auto encrypted = encrypt("plain", "a");
+  EXPECT_FALSE(encrypted.result);
+  EXPECT_TRUE(is_report(encrypted.standard_error, "无法打开输出文件: ", path("a"),
+                        std::errc::too_many_symbolic_link_levels));
+  std::set<std::string> names;  // by hand: the folder's own listing follows links
+  for (const auto& entry : fs::directory_iterator(folder.at())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"plain", "a", "b"}));
+}
+
+// The path gets new content as an in-place editor gives it: a hard link keeps the old one.
+TEST_F(file_functions, a_hard_link_to_the_output_keeps_the_old_content) {
+  write("plain", "plain");
+  write("out", "old");
+  fs::create_hard_link(path("out"), path("other_name"));
+  ASSERT_TRUE(encrypt("plain", "out").result);
+  EXPECT_EQ(read("out"), jami::encryptFiveTimes("plain"));
+  EXPECT_EQ(read("other_name"), "old");
+}
+
+// Each call makes its own temporary name; calls in parallel share no state that could clash.
+TEST_F(file_functions, calls_from_several_threads_at_once_each_write_their_own_output) {
+  constexpr int threads = 8, files_each = 40;
+  std::set<std::string> expected;
+  for (int t = 0; t < threads; ++t) {
+    for (int f = 0; f < files_each; ++f) {
+      const std::string name = std::to_string(t) + "_" + std::to_string(f);
+      write("plain" + name, name);
+      expected.insert("plain" + name);
+      expected.insert("sealed" + name);
+    }
+  }
+  std::vector<std::thread> workers;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int f = 0; f < files_each; ++f) {
+        const std::string name = std::to_string(t) + "_" + std::to_string(f);
+        if (!jami::encryptFile(path("plain" + name), path("sealed" + name))) ++failures;
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(folder.contents(), expected);
+  for (int t = 0; t < threads; ++t) {
+    const std::string name = std::to_string(t) + "_" + std::to_string(files_each - 1);
+    EXPECT_EQ(read("sealed" + name), jami::encryptFiveTimes(name));
+  }
 }
 
 TEST_F(file_functions, a_pipe_as_input_is_read_to_its_end) {
