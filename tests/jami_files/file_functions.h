@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <gongjv>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "file_verification.h"
 #include "support/temp_folder.h"
 
 namespace gongjv::testing {
@@ -30,27 +30,27 @@ printed_result printed(Call call) {
   return {result, ::testing::internal::GetCapturedStdout(), error};
 }
 
-// text as a regular expression that matches exactly it.
-inline std::string literally(std::string_view text) {
-  return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+// Whether words are the system's words for reason: strerror's on POSIX. Windows words its
+// reasons itself, and there any words on one line pass.
+inline bool is_reason(const std::string& words, std::errc reason) {
+#ifdef _WIN32
+  static_cast<void>(reason);
+  return !words.empty() && words.find('\n') == std::string::npos;
+#else
+  return words == std::make_error_code(reason).message();
+#endif
 }
 
-// Whether line is text, path, ": " and the system's words for reason, as one line: strerror's
-// on POSIX. Windows words its reasons itself, and there any reason of one line passes.
+// Whether line is text, path, ": " and the system's words for reason, as one line.
 inline ::testing::AssertionResult is_report(const std::string& line, std::string_view text,
                                             const std::string& path, std::errc reason) {
-  const std::string words = std::make_error_code(reason).message();
-#ifdef _WIN32
-  const std::string reason_pattern = "[^\n]+";
-#else
-  const std::string reason_pattern = literally(words);
-#endif
-  if (std::regex_match(
-          line, std::regex(literally(std::string(text) + path + ": ") + reason_pattern + "\n"))) {
+  const std::string start = std::string(text) + path + ": ";
+  if (line.size() > start.size() && line.starts_with(start) && line.ends_with('\n') &&
+      is_reason(line.substr(start.size(), line.size() - start.size() - 1), reason)) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure()
-         << "the line is \"" << line << "\", not " << text << path << ": " << words;
+  return ::testing::AssertionFailure() << "the line is \"" << line << "\", not " << start
+                                       << std::make_error_code(reason).message();
 }
 
 class file_functions : public ::testing::Test {
@@ -70,6 +70,16 @@ class file_functions : public ::testing::Test {
   }
   printed_result validate(std::string_view name) {
     return printed([&] { return jami::isEncryptedFileValid(path(name)); });
+  }
+  // The verification of the file, which must print nothing.
+  detail::file_verification printed_verification(std::string_view name) {
+    detail::file_verification verification;
+    auto silent = printed([&] {
+      verification = detail::verify_encrypted_file(path(name));
+      return true;
+    });
+    EXPECT_EQ(silent.standard_output + silent.standard_error, "") << name;
+    return verification;
   }
 
   temp_folder folder;

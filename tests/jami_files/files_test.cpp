@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "file_verification.h"
 #include "jami_files/file_functions.h"
 
 namespace gongjv::testing {
@@ -215,6 +216,40 @@ TEST_F(file_functions, validity_is_answered_silently_and_writes_nothing) {
   EXPECT_TRUE(printed.result);
   EXPECT_EQ(printed.standard_output + printed.standard_error, "");
   EXPECT_EQ(folder.contents(), names_before);
+}
+
+// What verify tells apart: a file that is not intact from one that could not be read.
+TEST_F(file_functions, verification_tells_an_unreadable_file_from_one_that_is_not_intact) {
+  using detail::file_verdict;
+  write("sealed", jami::encryptFiveTimes("x"));
+  write("empty", "");
+  write("text", "plain text, not an envelope");
+  write("marker_only", "\x05");
+  write("empty_plain_text", jami::encryptFiveTimes(""));
+  std::filesystem::create_directory(path("folder"));
+  struct verification_case {
+    const char* name;
+    file_verdict verdict;
+    std::errc reason;
+  };
+  for (auto c :
+       {verification_case{"sealed", file_verdict::intact, {}},
+        verification_case{"empty", file_verdict::not_intact, {}},
+        verification_case{"text", file_verdict::not_intact, {}},
+        verification_case{"marker_only", file_verdict::not_intact, {}},
+        verification_case{"empty_plain_text", file_verdict::not_intact, {}},
+        verification_case{"missing", file_verdict::unreadable,
+                          std::errc::no_such_file_or_directory},
+        verification_case{"folder", file_verdict::unreadable, std::errc::is_a_directory}}) {
+    auto verification = printed_verification(c.name);
+    EXPECT_EQ(verification.verdict, c.verdict) << c.name;
+    if (c.verdict == file_verdict::unreadable) {
+      EXPECT_TRUE(is_reason(verification.reason, c.reason))
+          << c.name << ": " << verification.reason;
+    } else {
+      EXPECT_EQ(verification.reason, "") << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -12,17 +12,24 @@
 #include <filesystem>
 #include <fstream>
 #include <gongjv>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_verification.h"
 #include "jami_files/file_functions.h"
 
 namespace gongjv::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// text as a regular expression that matches exactly it.
+std::string literally(std::string_view text) {
+  return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
 
 mode_t permission_bits(const std::string& path) {
   struct stat status {};
@@ -130,6 +137,21 @@ TEST_F(file_functions, an_output_that_is_a_link_writes_the_file_it_points_to) {
   ASSERT_TRUE(encrypt("plain", "link").result);
   EXPECT_TRUE(fs::is_symlink(path("link")));
   EXPECT_EQ(read("target"), jami::encryptFiveTimes("plain"));
+}
+
+TEST_F(file_functions, a_file_that_may_not_be_read_is_unreadable_not_damaged) {
+  write("sealed", jami::encryptFiveTimes("x"));
+  fs::permissions(path("sealed"), fs::perms::owner_write);
+  const std::string sealed = path("sealed");
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        auto verification = detail::verify_encrypted_file(sealed);
+        exit_with(verification.verdict == detail::file_verdict::unreadable &&
+                  verification.reason == "Permission denied" &&
+                  !jami::isEncryptedFileValid(sealed));
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Run as root over another user's file, the new content stays that user's, and a setuid or
@@ -280,12 +302,15 @@ TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
   auto encrypted = printed([&] { return jami::encryptFile(huge, output); });
   auto decrypted = printed([&] { return jami::decryptFile(huge, output); });
   bool valid = jami::isEncryptedFileValid(huge);
+  auto verification = detail::verify_encrypted_file(huge);
   fs::remove(huge);
   EXPECT_FALSE(encrypted.result);
   EXPECT_EQ(encrypted.standard_error, "加密文件时出错: std::bad_alloc\n");
   EXPECT_FALSE(decrypted.result);
   EXPECT_EQ(decrypted.standard_error, "解密文件时出错: std::bad_alloc\n");
   EXPECT_FALSE(valid);
+  EXPECT_EQ(verification.verdict, detail::file_verdict::unreadable);
+  EXPECT_EQ(verification.reason, "Cannot allocate memory");
   EXPECT_FALSE(fs::exists(output));
 }
 #endif
