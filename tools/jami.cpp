@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "file_verification.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -20,7 +22,8 @@ constexpr int wrong_usage = 2;
 constexpr std::string_view usage =
     "usage: jami encrypt INPUT OUTPUT   write the encrypted form of file INPUT to OUTPUT\n"
     "       jami decrypt INPUT OUTPUT   write the plain content of encrypted file INPUT to OUTPUT\n"
-    "       jami verify FILE            exit 0 when FILE is an intact encrypted file, else 1\n"
+    "       jami verify FILE            exit 0 when FILE is an intact encrypted file, 1 when not,\n"
+    "                                   2 when it cannot be read\n"
     "       jami encode                 standard input to its hex form and a newline\n"
     "       jami decode                 a hex form (one line end allowed after it) to its bytes\n"
     "       jami selftest               run the cipher's self-test\n"
@@ -67,6 +70,22 @@ int write_standard_output(const std::string& bytes) {
   return success;
 }
 
+// Answers as cmp does, so that `verify || rm` never removes a file that could not be read.
+int verify(const std::string& path) {
+  constexpr int unreadable = 2;
+  auto verification = gongjv::detail::verify_encrypted_file(path);
+  switch (verification.verdict) {
+    case gongjv::detail::file_verdict::intact:
+      return success;
+    case gongjv::detail::file_verdict::not_intact:
+      return fail("not an intact encrypted file: " + path);
+    case gongjv::detail::file_verdict::unreadable:
+      fail("cannot read " + path + ": " + verification.reason);
+      return unreadable;
+  }
+  return unreadable;
+}
+
 int encode() {
   std::string plain;
   if (!read_standard_input(plain)) return fail("cannot read standard input");
@@ -105,10 +124,7 @@ int run(int count, char** arguments) {
     return gongjv::jami::encryptFile(arguments[2], arguments[3]) ? success : failure;
   if (command == "decrypt" && takes(2))
     return gongjv::jami::decryptFile(arguments[2], arguments[3]) ? success : failure;
-  if (command == "verify" && takes(1)) {
-    if (gongjv::jami::isEncryptedFileValid(arguments[2])) return success;
-    return fail(std::string("not an intact encrypted file: ") + arguments[2]);
-  }
+  if (command == "verify" && takes(1)) return verify(arguments[2]);
   if (command == "encode" && takes(0)) return encode();
   if (command == "decode" && takes(0)) return decode();
   if (command == "selftest" && takes(0)) return gongjv::jami::test() ? success : failure;
@@ -122,6 +138,7 @@ int run(int count, char** arguments) {
 }  // namespace
 
 int main(int count, char** arguments) {
+  gongjv::secure_standard_streams();
   use_binary_standard_streams();
   return run(count, arguments);
 }

@@ -67,7 +67,8 @@ TEST_F(jami_command, file_failures_exit_1_with_the_library_message) {
   write("plain", "not encrypted");
   auto missing = run("encrypt " + quoted("missing") + " " + quoted("out"));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.standard_error, "无法打开输入文件: " + path("missing") + "\n");
+  EXPECT_EQ(missing.standard_error,
+            "无法打开输入文件: " + path("missing") + ": No such file or directory\n");
 
   auto damaged = run("decrypt " + quoted("plain") + " " + quoted("out"));
   EXPECT_EQ(damaged.status, 1);

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,10 +146,37 @@ void PrintTo(const unusable_case& c, std::ostream* out) {
 class unusable_stream : public file_functions,
                         public ::testing::WithParamInterface<unusable_case> {};
 
+// Gives this (child) process a /dev where a name wrongly replaced harms nothing: as root, a
+// mount namespace of its own whose /dev is a fresh folder holding the stream links, as the
+// system's does. Any other user may not replace anything in /dev. False when root cannot have
+// such a namespace.
+bool private_dev() {
+  if (::geteuid() != 0) return true;
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0 &&
+         ::symlink("/proc/self/fd", "/dev/fd") == 0 &&
+         ::symlink("/proc/self/fd/0", "/dev/stdin") == 0 &&
+         ::symlink("/proc/self/fd/1", "/dev/stdout") == 0 &&
+         ::symlink("/proc/self/fd/2", "/dev/stderr") == 0;
+}
+
+// Whether /dev still holds what private_dev put there, and nothing else.
+bool private_dev_unchanged() {
+  if (::geteuid() != 0) return true;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator("/dev")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names == std::set<std::string>{"fd", "stdin", "stdout", "stderr"} &&
+         fs::read_symlink("/dev/stdout") == "/proc/self/fd/1" &&
+         fs::read_symlink("/dev/stdin") == "/proc/self/fd/0";
+}
+
 TEST_P(unusable_stream, is_refused_with_the_reason_and_nothing_is_replaced) {
   const unusable_case& c = GetParam();
   write("sealed", jami::encryptFiveTimes(plain));
-  const auto dev_before = fs::symlink_status(c.stream).type();
+  constexpr int no_private_dev = 77, dev_changed = 4;
   const int status = in_child([&] {
     open_on(2, path("errors"), O_WRONLY | O_CREAT | O_TRUNC);
     if (c.opened_as < 0) {
@@ -155,13 +184,15 @@ TEST_P(unusable_stream, is_refused_with_the_reason_and_nothing_is_replaced) {
     } else {
       open_on(c.descriptor, "/dev/null", c.opened_as);
     }
+    if (!private_dev()) return no_private_dev;
     const bool done = c.decrypting_from_stream ? jami::decryptFile(c.stream, path("opened"))
                                                : jami::decryptFile(path("sealed"), c.stream);
+    if (!private_dev_unchanged()) return dev_changed;
     return done ? 0 : 1;
   });
+  if (status == no_private_dev) GTEST_SKIP() << "root needs a mount namespace of its own";
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(is_report(read("errors"), c.message, c.stream, std::errc::bad_file_descriptor));
-  EXPECT_EQ(fs::symlink_status(c.stream).type(), dev_before);
   EXPECT_EQ(folder.contents(), (std::set<std::string>{"sealed", "errors"}));
 }
 
