@@ -1,0 +1,124 @@
+// The real programs with one system call made to fail: for every case the status and the
+// message are right, an output that was not replaced holds its old bytes, and no temporary
+// file is left. Adding a case is one line of the table.
+#include <gtest/gtest.h>
+
+#include <gongjv>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_injection/programs.h"
+
+namespace gongjv::testing {
+namespace {
+
+const std::string plain = [] {
+  std::string bytes(64 * 1024, '\0');
+  for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>(at * 7 + 3);
+  return bytes;
+}();
+const std::string old_output = "old output\n";
+const std::string synced_not =
+    "输出文件已换成新内容，但无法同步其所在的文件夹，系统崩溃后新内容可能丢失: ";
+
+enum output_after { old_kept, new_content };
+
+struct jami_fault {
+  const char* name;
+  const char* faults;  // GONGJV_FAULTS
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;  // all of standard error
+  output_after output;  // of the file out
+};
+void PrintTo(const jami_fault& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The scratch folder holds in (64 KiB), in.enc (its envelope) and out (an old output).
+class jami_under_faults : public programs_in_a_folder,
+                          public ::testing::WithParamInterface<jami_fault> {
+ protected:
+  void SetUp() override {
+    write("in", plain);
+    write("in.enc", jami::encryptFiveTimes(plain));
+    write("out", old_output);
+  }
+};
+
+TEST_P(jami_under_faults, give_the_right_status_and_message_and_leave_no_partial_file) {
+  const jami_fault& c = GetParam();
+  auto run = this->run(jami_program, c.arguments, c.faults);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.standard_error, c.message);
+  EXPECT_EQ(run.standard_output, "");
+  const std::string new_output = c.arguments[0] == "encrypt" ? read("in.enc") : plain;
+  EXPECT_TRUE(read("out") == (c.output == old_kept ? old_output : new_output));
+  EXPECT_EQ(names(), (std::set<std::string>{"in", "in.enc", "out"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(fault_injection, jami_under_faults,
+                         ::testing::Values(
+                             // clang-format off
+jami_fault{"input_not_opened", "open:EACCES", {"encrypt", "in", "out"}, 1, "无法打开输入文件: in: Permission denied\n", old_kept},
+jami_fault{"input_not_read", "read:EIO", {"encrypt", "in", "out"}, 1, "无法读取输入文件: in: Input/output error\n", old_kept},
+jami_fault{"read_interrupted_once", "read:EINTR:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
+jami_fault{"output_folder_not_opened", "open:EACCES:1", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: Permission denied\n", old_kept},
+jami_fault{"no_room_for_a_new_file", "openat:ENOSPC", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: No space left on device\n", old_kept},
+jami_fault{"no_unnamed_files_here", "openat:EOPNOTSUPP:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
+jami_fault{"no_new_files_at_all", "openat:EOPNOTSUPP", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: Operation not supported\n", old_kept},
+jami_fault{"disk_full", "write:ENOSPC", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: No space left on device\n", old_kept},
+jami_fault{"quota_exceeded", "write:EDQUOT", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Disk quota exceeded\n", old_kept},
+jami_fault{"device_fails_a_write", "write:EIO", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Input/output error\n", old_kept},
+jami_fault{"write_interrupted_once", "write:EINTR:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
+jami_fault{"file_sync_fails", "fsync:EIO", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Input/output error\n", old_kept},
+jami_fault{"naming_fails", "linkat:EMLINK", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Too many links\n", old_kept},
+jami_fault{"rename_fails", "renameat:EXDEV", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Invalid cross-device link\n", old_kept},
+jami_fault{"named_file_not_written", "openat:EOPNOTSUPP:0:1,write:ENOSPC", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: No space left on device\n", old_kept},
+jami_fault{"named_file_not_renamed", "openat:EOPNOTSUPP:0:1,renameat:EIO", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Input/output error\n", old_kept},
+jami_fault{"folder_sync_fails_after_the_rename", "fsync:EIO:1", {"encrypt", "in", "out"}, 1, synced_not + "out: Input/output error\n", new_content},
+jami_fault{"decrypt_disk_full", "write:ENOSPC", {"decrypt", "in.enc", "out"}, 1, "无法写入输出文件: out: No space left on device\n", old_kept},
+jami_fault{"decrypt_rename_refused", "renameat:EACCES", {"decrypt", "in.enc", "out"}, 1, "无法写入输出文件: out: Permission denied\n", old_kept},
+jami_fault{"new_output_disk_full", "write:ENOSPC", {"encrypt", "in", "new"}, 1, "无法写入输出文件: new: No space left on device\n", old_kept},
+jami_fault{"stream_full", "write:ENOSPC", {"decrypt", "in.enc", "/dev/stdout"}, 1, "无法写入输出文件: /dev/stdout: No space left on device\n", old_kept},
+jami_fault{"device_not_opened", "open:EACCES:1", {"encrypt", "in", "/dev/null"}, 1, "无法打开输出文件: /dev/null: Permission denied\n", old_kept},
+jami_fault{"verify_not_opened", "open:EACCES", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Permission denied\n", old_kept},
+jami_fault{"verify_not_read", "read:EIO", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Input/output error\n", old_kept}  // clang-format on
+                             ),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct wenjian_fault {
+  const char* name;
+  const char* faults;
+  const char* answers;  // layers, folders in each, location
+  const char* reason;   // in the message, beside the folder that could not be made
+  const char* folder;
+};
+void PrintTo(const wenjian_fault& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class wenjian_under_faults : public programs_in_a_folder,
+                             public ::testing::WithParamInterface<wenjian_fault> {};
+
+TEST_P(wenjian_under_faults, report_the_folder_not_made_and_fail) {
+  const wenjian_fault& c = GetParam();
+  auto run = this->run(wenjian_program, {}, c.faults, c.answers);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.standard_output.ends_with("生成失败")) << run.standard_output;
+  EXPECT_NE(run.standard_error.find(c.folder), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find(c.reason), std::string::npos) << run.standard_error;
+}
+
+INSTANTIATE_TEST_SUITE_P(fault_injection, wenjian_under_faults,
+                         ::testing::Values(
+                             // clang-format off
+wenjian_fault{"disk_full_at_once", "mkdir:ENOSPC", "1\n2\ntree/\n", "No space left on device", "tree/"},
+wenjian_fault{"refused_after_three", "mkdir:EACCES:3", "1\n2\ntree/\n", "Permission denied", "tree/w2/"}  // clang-format on
+                             ),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gongjv::testing

@@ -1,0 +1,233 @@
+// A preload library that makes chosen system calls fail, for running real programs into the
+// failures a full disk, a broken device or a refusal would give them. Set
+//
+//   LD_PRELOAD=libfault_injection.so
+//   GONGJV_FAULTS=CALL:ERRNO[:AFTER[:TIMES]][,CALL:ERRNO...]
+//
+// CALL is write, read, fsync, fdatasync, rename, renameat, renameat2, open (also open64),
+// openat (also openat64), mkdir, mkdirat or linkat. The first AFTER calls of it (default 0) go
+// through, whatever they give; the next TIMES calls (default: all) fail with ERRNO, a name
+// such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself (stdio's
+// writes, for one) are not seen.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum call_id {
+  write_call,
+  read_call,
+  fsync_call,
+  fdatasync_call,
+  rename_call,
+  renameat_call,
+  renameat2_call,
+  open_call,
+  openat_call,
+  mkdir_call,
+  mkdirat_call,
+  linkat_call,
+  call_count
+};
+
+constexpr const char* call_names[call_count] = {"write",  "read",     "fsync",     "fdatasync",
+                                                "rename", "renameat", "renameat2", "open",
+                                                "openat", "mkdir",    "mkdirat",   "linkat"};
+
+struct error_name {
+  const char* name;
+  int value;
+};
+constexpr error_name error_names[] = {{"ENOSPC", ENOSPC},
+                                      {"EDQUOT", EDQUOT},
+                                      {"EIO", EIO},
+                                      {"EACCES", EACCES},
+                                      {"EPERM", EPERM},
+                                      {"EROFS", EROFS},
+                                      {"EXDEV", EXDEV},
+                                      {"EINTR", EINTR},
+                                      {"ENOENT", ENOENT},
+                                      {"EMLINK", EMLINK},
+                                      {"EFBIG", EFBIG},
+                                      {"ENOMEM", ENOMEM},
+                                      {"EBADF", EBADF},
+                                      {"EINVAL", EINVAL},
+                                      {"EEXIST", EEXIST},
+                                      {"EOPNOTSUPP", EOPNOTSUPP},
+                                      {"EISDIR", EISDIR},
+                                      {"EMFILE", EMFILE},
+                                      {"ENAMETOOLONG", ENAMETOOLONG}};
+
+struct fault {
+  bool armed = false;
+  int error = 0;
+  long after = 0;
+  long times = -1;  // -1: every later call
+  std::atomic<long> calls{0};
+};
+
+fault faults[call_count];
+
+int error_from(const char* text) {
+  for (const auto& known : error_names) {
+    if (std::strcmp(known.name, text) == 0) return known.value;
+  }
+  return std::atoi(text);
+}
+
+// Reads GONGJV_FAULTS once, before main.
+__attribute__((constructor)) void read_faults() {
+  const char* spec = std::getenv("GONGJV_FAULTS");
+  if (!spec) return;
+  char copy[1024];
+  std::strncpy(copy, spec, sizeof copy - 1);
+  copy[sizeof copy - 1] = '\0';
+  char* entry_state = nullptr;
+  for (char* entry = strtok_r(copy, ",", &entry_state); entry;
+       entry = strtok_r(nullptr, ",", &entry_state)) {
+    char* field_state = nullptr;
+    const char* name = strtok_r(entry, ":", &field_state);
+    const char* error = strtok_r(nullptr, ":", &field_state);
+    const char* after = strtok_r(nullptr, ":", &field_state);
+    const char* times = strtok_r(nullptr, ":", &field_state);
+    for (int id = 0; id < call_count; ++id) {
+      if (!name || !error || std::strcmp(name, call_names[id]) != 0) continue;
+      faults[id].armed = true;
+      faults[id].error = error_from(error);
+      faults[id].after = after ? std::atol(after) : 0;
+      faults[id].times = times ? std::atol(times) : -1;
+    }
+  }
+}
+
+// True when this call is to fail; errno is then set.
+bool failing(call_id id) {
+  fault& f = faults[id];
+  if (!f.armed) return false;
+  const long number = f.calls.fetch_add(1);
+  if (number < f.after || (f.times >= 0 && number >= f.after + f.times)) return false;
+  errno = f.error;
+  return true;
+}
+
+template <typename Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// open's mode comes only with O_CREAT or O_TMPFILE.
+mode_t mode_from(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  return failing(write_call) ? -1 : real(fd, bytes, count);
+}
+
+ssize_t read(int fd, void* bytes, size_t count) {
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  return failing(read_call) ? -1 : real(fd, bytes, count);
+}
+
+int fsync(int fd) {
+  static auto real = next<int (*)(int)>("fsync");
+  return failing(fsync_call) ? -1 : real(fd);
+}
+
+int fdatasync(int fd) {
+  static auto real = next<int (*)(int)>("fdatasync");
+  return failing(fdatasync_call) ? -1 : real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = next<int (*)(const char*, const char*)>("rename");
+  return failing(rename_call) ? -1 : real(from, to);
+}
+
+int renameat(int from_folder, const char* from, int to_folder, const char* to) {
+  static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return failing(renameat_call) ? -1 : real(from_folder, from, to_folder, to);
+}
+
+int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+  static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return failing(renameat2_call) ? -1 : real(from_folder, from, to_folder, to, flags);
+}
+
+int open(const char* path, int flags, ...) {
+  static auto real = next<int (*)(const char*, int, ...)>("open");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_from(flags, arguments);
+  va_end(arguments);
+  return failing(open_call) ? -1 : real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  static auto real = next<int (*)(const char*, int, ...)>("open64");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_from(flags, arguments);
+  va_end(arguments);
+  return failing(open_call) ? -1 : real(path, flags, mode);
+}
+
+// What fortified callers call when the flags are not known at compile time.
+int __open_2(const char* path, int flags) {
+  static auto real = next<int (*)(const char*, int)>("__open_2");
+  return failing(open_call) ? -1 : real(path, flags);
+}
+
+int __openat_2(int folder, const char* path, int flags) {
+  static auto real = next<int (*)(int, const char*, int)>("__openat_2");
+  return failing(openat_call) ? -1 : real(folder, path, flags);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+  static auto real = next<int (*)(int, const char*, int, ...)>("openat");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_from(flags, arguments);
+  va_end(arguments);
+  return failing(openat_call) ? -1 : real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  static auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_from(flags, arguments);
+  va_end(arguments);
+  return failing(openat_call) ? -1 : real(folder, path, flags, mode);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  static auto real = next<int (*)(const char*, mode_t)>("mkdir");
+  return failing(mkdir_call) ? -1 : real(path, mode);
+}
+
+int mkdirat(int folder, const char* path, mode_t mode) {
+  static auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+  return failing(mkdirat_call) ? -1 : real(folder, path, mode);
+}
+
+int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
+  static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  return failing(linkat_call) ? -1 : real(from_folder, from, to_folder, to, flags);
+}
+
+}  // extern "C"
