@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,10 @@ struct finished {
 // folder, so that the scratch folder holds only what the program made.
 class programs_in_a_folder : public ::testing::Test {
  protected:
+  explicit programs_in_a_folder(
+      const std::filesystem::path& under = std::filesystem::temp_directory_path())
+      : work(under) {}
+
   // Starts program in the scratch folder. faults, when given, is the GONGJV_FAULTS it runs
   // under with the fault-injection library preloaded (see preload/fault_injection.cpp).
   pid_t start(const std::string& program, const std::vector<std::string>& arguments,

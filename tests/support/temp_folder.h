@@ -21,10 +21,11 @@ namespace gongjv::testing {
 
 class temp_folder {
  public:
-  temp_folder() {
+  // A folder in under, the system's temporary folder unless a test needs another file system.
+  explicit temp_folder(
+      const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
     std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("gongjv-test-" + std::to_string(random()) + std::to_string(random()));
+    root_ = under / ("gongjv-test-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directory(root_);
   }
   ~temp_folder() {
