@@ -141,12 +141,8 @@ TEST_F(interrupted_encrypt, with_a_named_temporary_file_removes_it_on_a_catchabl
 // A program run under nohup ignores SIGHUP; the library must not turn it into an end.
 TEST_F(interrupted_encrypt, a_signal_the_program_ignores_stays_ignored) {
   const auto time = undisturbed_time(no_unnamed_files);
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGHUP, &ignore, &before);  // inherited by the program
+  ignored_signals = {SIGHUP};
   const pid_t pid = start(jami_program, {"encrypt", "in", "out"}, no_unnamed_files);
-  ::sigaction(SIGHUP, &before, nullptr);
   std::this_thread::sleep_for(time / 2);
   ::kill(pid, SIGHUP);
   const auto ended = finish(pid);

@@ -60,9 +60,30 @@ class programs_in_a_folder : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, records.at("err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, work.at().c_str());
+    // Ignored dispositions are inherited: the program starts with the ignored ones ignored
+    // and the others at their default, whatever this test program was started with (a shell
+    // starts background jobs with SIGINT ignored).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
+    std::vector<struct sigaction> before(ignored_signals.size());
+    for (std::size_t index = 0; index < ignored_signals.size(); ++index) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(ignored_signals[index], &ignore, &before[index]);
+      sigdelset(&defaults, ignored_signals[index]);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes,
                                     pointers(words).data(), pointers(environment).data());
+    for (std::size_t index = 0; index < ignored_signals.size(); ++index) {
+      ::sigaction(ignored_signals[index], &before[index], nullptr);
+    }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
     return pid;
@@ -88,6 +109,7 @@ class programs_in_a_folder : public ::testing::Test {
   std::set<std::string> names() const { return work.contents(); }
 
   temp_folder work, records;
+  std::vector<int> ignored_signals;  // that the programs start with ignored, as under nohup
 
  private:
   static std::vector<char*> pointers(std::vector<std::string>& words) {

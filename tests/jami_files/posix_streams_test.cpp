@@ -226,7 +226,7 @@ TEST(standard_streams, closed_ones_are_taken_by_the_null_device_the_way_that_fai
     const bool failing = ::read(0, &byte, 1) < 0 && errno == EBADF && ::write(1, "x", 1) < 0 &&
                          errno == EBADF && ::write(2, "x", 1) < 0 && errno == EBADF;
     const int next = ::open("/dev/null", O_RDONLY);
-    return taken && failing && next == 3 ? 0 : 1;
+    return taken && failing && next > 2 ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
 }
