@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <gongjv>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "every_path.h"
+#include "hex_form.h"
 #include "reference.h"
 
 namespace gongjv {
@@ -75,6 +78,63 @@ std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return text;
+}
+
+// The text fed to a hex_reader in the pieces that cutting it at the given places makes: the
+// bytes it spells, or nothing when the reader refuses it.
+std::optional<std::string> read_in_pieces(const std::string& text,
+                                          const std::vector<std::size_t>& cuts) {
+  detail::hex_reader reader;
+  std::string bytes(text.size() / 2 + 1, '\0');
+  std::size_t size = 0, from = 0;
+  std::vector<std::size_t> ends = cuts;
+  ends.push_back(text.size());
+  for (const std::size_t to : ends) {
+    size += reader.take(text.data() + from, to - from,
+                        reinterpret_cast<unsigned char*>(bytes.data()) + size);
+    from = to;
+  }
+  if (!reader.complete()) return std::nullopt;
+  bytes.resize(size);
+  return bytes;
+}
+
+// Every way of cutting the text in two, and one byte at a time.
+std::vector<std::vector<std::size_t>> cuttings(const std::string& text) {
+  std::vector<std::vector<std::size_t>> all;
+  std::vector<std::size_t> every_byte;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    all.push_back({at});
+    every_byte.push_back(at);
+  }
+  all.push_back(every_byte);
+  return all;
+}
+
+TEST_P(hex_path, hex_reader_gives_the_same_bytes_wherever_the_pieces_are_cut) {
+  const std::string bytes = testing::random_bytes(150, 9);
+  for (const std::string& ending : {""s, "\n"s, "\r\n"s}) {
+    const std::string text =
+        lower(jami::toHex(bytes).substr(0, 100)) + jami::toHex(bytes).substr(100) + ending;
+    for (const auto& cuts : cuttings(text)) {
+      ASSERT_EQ(read_in_pieces(text, cuts), bytes)
+          << "ending " << ending.size() << " cut at " << cuts.front() << " of " << cuts.size();
+    }
+  }
+}
+
+TEST_P(hex_path, hex_reader_refuses_a_text_that_is_not_the_form_wherever_it_is_cut) {
+  const std::string valid = jami::toHex(testing::random_bytes(40, 5));
+  for (const std::string& text :
+       {valid + "A"s, valid + "A\n"s, valid + "\r"s, valid + "\n\r"s, valid + "\n\n"s,
+        valid + "\r\r\n"s, valid + " \n"s, valid + "\nAB"s, valid + "\r\nAB"s,
+        valid.substr(0, 30) + "\n" + valid.substr(30), valid.substr(0, 41) + "G" + valid.substr(42),
+        "G"s + valid.substr(1), valid.substr(0, 79) + "\x80"s, "\n"s + valid}) {
+    for (const auto& cuts : cuttings(text)) {
+      ASSERT_EQ(read_in_pieces(text, cuts), std::nullopt)
+          << text << " cut at " << cuts.front() << " of " << cuts.size();
+    }
+  }
 }
 
 TEST_P(hex_path, envelope_round_trips_in_either_case) {
