@@ -1,0 +1,23 @@
+// The jami command's encode and decode, standard input to standard output. The text is held
+// once: peak memory is about its size plus a few MiB, however it arrives.
+#pragma once
+
+namespace gongjv::detail {
+
+enum class stream_outcome {
+  done,
+  empty_input,   // encode: the empty text's hex form, 05, decodes to nothing
+  not_hex_form,  // decode: not the hex form of an envelope that opens
+  cannot_read,
+  cannot_write,
+  out_of_memory,  // the text does not fit in the memory the process may have
+};
+
+// Standard input's envelope, in hex and a line end, on standard output.
+stream_outcome encode_standard_input() noexcept;
+
+// The hex form on standard input (one line end, LF or CR LF, may follow it) to the plain text
+// on standard output. Nothing is written unless the whole input is such a form and it opens.
+stream_outcome decode_standard_input() noexcept;
+
+}  // namespace gongjv::detail
