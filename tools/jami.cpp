@@ -1,12 +1,16 @@
 // jami: the command-line front end of the jami cipher. Files are encrypted raw; standard input
 // and output carry the hex form. Exit status 0 on success, 1 on failure, 2 on wrong usage.
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <gongjv>
+#include <initializer_list>
+#include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "file_verification.h"
+#include "streams.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,36 +19,58 @@
 
 namespace {
 
+using gongjv::detail::stream_outcome;
+
 constexpr int success = 0;
 constexpr int failure = 1;
 constexpr int wrong_usage = 2;
 
 constexpr std::string_view usage =
-    "usage: jami encrypt INPUT OUTPUT   write the encrypted form of file INPUT to OUTPUT\n"
-    "       jami decrypt INPUT OUTPUT   write the plain content of encrypted file INPUT to OUTPUT\n"
-    "       jami verify FILE            exit 0 when FILE is an intact encrypted file, 1 when not,\n"
-    "                                   2 when it cannot be read\n"
-    "       jami encode                 standard input to its hex form and a newline\n"
-    "       jami decode                 a hex form (one line end allowed after it) to its bytes\n"
-    "       jami selftest               run the cipher's self-test\n"
+    "usage: jami encrypt INPUT OUTPUT\n"
+    "           write the encrypted form of file INPUT to OUTPUT\n"
+    "       jami decrypt INPUT OUTPUT\n"
+    "           write the plain content of encrypted file INPUT to OUTPUT\n"
+    "       jami verify FILE\n"
+    "           exit 0 when FILE is an intact encrypted file, 1 when it is not,\n"
+    "           2 when it cannot be read\n"
+    "       jami encode\n"
+    "           standard input to its hex form and a newline\n"
+    "       jami decode\n"
+    "           a hex form (one line end allowed after it) to its bytes\n"
+    "       jami selftest\n"
+    "           run the cipher's self-test\n"
     "       jami --help | --version\n"
     "\n"
-    "jami has no key: anyone with it can decrypt. It detects damage and hides text from a\n"
-    "casual look; it is no protection against an attacker.\n";
+    "- as INPUT or FILE is standard input, as OUTPUT standard output.\n"
+    "jami has no key: anyone with it can decrypt. It detects damage and hides text\n"
+    "from a casual look; it is no protection against an attacker.\n";
 
-void say(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// Writes the pieces to standard error as they are: nothing is allocated, so that even running
+// out of memory can be told.
+void say_on_standard_error(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  std::fflush(stderr);
 }
 
-int fail(std::string_view message) {
-  say(stderr, std::string("jami: ").append(message).append("\n"));
+int fail(std::string_view message, std::string_view detail = {}) {
+  say_on_standard_error({"jami: ", message, detail, "\n"});
   return failure;
 }
 
-int usage_error(std::string_view message) {
-  say(stderr, std::string("jami: ").append(message).append("\n").append(usage));
+int usage_error(std::string_view message, std::string_view detail = {}) {
+  say_on_standard_error({"jami: ", message, detail, "\n", usage});
   return wrong_usage;
+}
+
+int cannot_write_standard_output() {
+  return fail("cannot write standard output");
+}
+
+// What the user asked to see; when it cannot be written, the command has failed.
+int print(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return cannot_write_standard_output();
+  return success;
 }
 
 // The hex form and the plain bytes pass through unchanged: no line-end translation on Windows.
@@ -55,19 +81,17 @@ void use_binary_standard_streams() {
 #endif
 }
 
-bool read_standard_input(std::string& all) {
-  char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) all.append(chunk, got);
-  return !std::ferror(stdin);
-}
-
-int write_standard_output(const std::string& bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-      std::fflush(stdout) != 0) {
-    return fail("cannot write standard output");
+// "-" names standard input where a file is read and standard output where one is written, as
+// in most commands that take file names. The library reads and writes those two through the
+// descriptors the process holds.
+void name_standard_streams(std::string_view command, int count, char** arguments) {
+  static char input[] = "/dev/stdin";
+  static char output[] = "/dev/stdout";
+  for (int i = 2; i < count; ++i) {
+    if (std::string_view(arguments[i]) != "-") continue;
+    const bool written = (command == "encrypt" || command == "decrypt") && i == 3;
+    arguments[i] = written ? output : input;
   }
-  return success;
 }
 
 // Answers as cmp does, so that `verify || rm` never removes a file that could not be read.
@@ -86,53 +110,64 @@ int verify(const std::string& path) {
   return unreadable;
 }
 
-int encode() {
-  std::string plain;
-  if (!read_standard_input(plain)) return fail("cannot read standard input");
-  // The hex form of the empty text is 05, which no decoder turns back into anything.
-  if (plain.empty()) return fail("standard input is empty; there is nothing to encode");
-  return write_standard_output(gongjv::jami::encryptToHex(plain) + "\n");
-}
-
-int decode() {
-  std::string hex;
-  if (!read_standard_input(hex)) return fail("cannot read standard input");
-  if (hex.ends_with("\r\n")) {
-    hex.resize(hex.size() - 2);
-  } else if (hex.ends_with('\n')) {
-    hex.pop_back();
+int report(stream_outcome outcome) {
+  switch (outcome) {
+    case stream_outcome::done:
+      return success;
+    case stream_outcome::empty_input:
+      return fail("standard input is empty; there is nothing to encode");
+    case stream_outcome::not_hex_form:
+      return fail("standard input is not the hex form of an encrypted text");
+    case stream_outcome::cannot_read:
+      return fail("cannot read standard input");
+    case stream_outcome::cannot_write:
+      return cannot_write_standard_output();
+    case stream_outcome::out_of_memory:
+      return fail("standard input does not fit in the memory this process may use");
   }
-  std::string plain = gongjv::jami::decryptFromHex(hex);
-  if (plain.empty()) return fail("standard input is not the hex form of an encrypted text");
-  return write_standard_output(plain);
+  return failure;
 }
 
-int run(int count, char** arguments) {
+int self_test() {
+  const bool passed = gongjv::jami::test();
+  // The report went out through std::cout, which keeps the first failure to write.
+  if (!std::cout.flush()) return cannot_write_standard_output();
+  return passed ? success : failure;
+}
+
+int run_command(int count, char** arguments) {
   if (count < 2) return usage_error("no command given");
   std::string_view command = arguments[1];
   auto takes = [&](int operands) { return count - 2 == operands; };
+  name_standard_streams(command, count, arguments);
 
-  if (command == "--help" || command == "-h") {
-    say(stdout, usage);
-    return success;
-  }
-  if (command == "--version") {
-    say(stdout, "jami " JAMI_VERSION "\n");
-    return success;
-  }
+  if ((command == "--help" || command == "-h") && takes(0)) return print(usage);
+  if (command == "--version" && takes(0)) return print("jami " JAMI_VERSION "\n");
   if (command == "encrypt" && takes(2))
     return gongjv::jami::encryptFile(arguments[2], arguments[3]) ? success : failure;
   if (command == "decrypt" && takes(2))
     return gongjv::jami::decryptFile(arguments[2], arguments[3]) ? success : failure;
   if (command == "verify" && takes(1)) return verify(arguments[2]);
-  if (command == "encode" && takes(0)) return encode();
-  if (command == "decode" && takes(0)) return decode();
-  if (command == "selftest" && takes(0)) return gongjv::jami::test() ? success : failure;
+  if (command == "encode" && takes(0)) return report(gongjv::detail::encode_standard_input());
+  if (command == "decode" && takes(0)) return report(gongjv::detail::decode_standard_input());
+  if (command == "selftest" && takes(0)) return self_test();
 
-  for (std::string_view known : {"encrypt", "decrypt", "verify", "encode", "decode", "selftest"}) {
-    if (command == known) return usage_error("wrong number of arguments for " + std::string(known));
+  for (std::string_view known : {"encrypt", "decrypt", "verify", "encode", "decode", "selftest",
+                                 "--help", "-h", "--version"}) {
+    if (command == known) return usage_error("wrong number of arguments for ", known);
   }
-  return usage_error("unknown command: " + std::string(command));
+  return usage_error("unknown command: ", command);
+}
+
+// No exception leaves the program: whatever fails is one line on standard error.
+int run(int count, char** arguments) {
+  try {
+    return run_command(count, arguments);
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
 }
 
 }  // namespace
