@@ -1,16 +1,19 @@
 // The jami command as a user runs it: the real binary, real files, real standard streams.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gongjv>
+#include <sstream>
 #include <string>
 
 #include "cipher/kernels.h"
 #include "cipher/reference.h"
 #include "support/temp_folder.h"
+#include "terminal/pty_child.h"
 
 namespace gongjv::testing {
 namespace {
@@ -21,21 +24,34 @@ struct run_result {
   std::string standard_error;
 };
 
+constexpr char jami_program[] = GONGJV_BINARY_DIR "/tools/jami";
+
 class jami_command : public ::testing::Test {
  protected:
   // Runs jami with the arguments (shell words) and the given standard input, with variables
   // (shell words NAME=value) added to its environment.
   run_result run(const std::string& arguments, const std::string& input = "",
                  const std::string& variables = "") {
+    return run_shell(variables + " \"$jami\" " + arguments, input);
+  }
+  // Runs a shell command line in the test's folder, with jami as "$jami" and the given standard
+  // input; its standard output and error are collected where the line does not send them
+  // elsewhere. The status is the line's, under pipefail.
+  run_result run_shell(const std::string& line, const std::string& input = "") {
     write("stdin", input);
-    std::string command = variables + " " GONGJV_EMULATOR " '" GONGJV_BINARY_DIR "/tools/jami' " +
-                          arguments + " <" + quoted("stdin") + " >" + quoted("stdout") + " 2>" +
-                          quoted("stderr");
+    const std::string script = "cd " + quoted("") + " && set -o pipefail && jami='" + jami_program +
+                               "' && { " + line + "\n} <stdin >stdout 2>stderr";
+    const std::string command = "bash -c " + shell_word(script);
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read("stdout"), read("stderr")};
   }
+  static std::string shell_word(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  }
   std::string path(const std::string& name) const { return folder.at(name); }
-  std::string quoted(const std::string& name) const { return "'" + path(name) + "'"; }
+  std::string quoted(const std::string& name) const { return shell_word(path(name)); }
   void write(const std::string& name, const std::string& bytes) const {
     temp_folder::write_file(path(name), bytes);
   }
@@ -100,14 +116,19 @@ TEST_F(jami_command, encode_writes_the_hex_form_and_a_newline_which_decode_takes
 
 TEST_F(jami_command, decode_refuses_what_is_not_an_encrypted_hex_form) {
   const std::string hex = jami::encryptToHex("plain");
+  // A bad byte far into a long text: decode stops at the piece that holds it.
+  std::string long_hex = jami::encryptToHex(std::string(3 << 20, 'x'));
+  long_hex[5 << 20] = 'G';
   for (const std::string& input :
-       {std::string(), std::string("05\n"), hex + " \n", hex + "\n\n", "06" + hex.substr(2)}) {
+       {std::string(), std::string("\n"), std::string("05\n"), hex.substr(1), hex + "0\n",
+        hex + " \n", hex + "\n\n", hex + "\r", hex + "\n\r", hex + "\r\n\r\n", "\n" + hex,
+        "06" + hex.substr(2), long_hex}) {
     auto decoded = run("decode", input);
-    EXPECT_EQ(decoded.status, 1) << input;
-    EXPECT_EQ(decoded.standard_output, "") << input;
+    EXPECT_EQ(decoded.status, 1) << input.substr(0, 40);
+    EXPECT_EQ(decoded.standard_output, "") << input.substr(0, 40);
     EXPECT_EQ(decoded.standard_error,
               "jami: standard input is not the hex form of an encrypted text\n")
-        << input;
+        << input.substr(0, 40);
   }
 }
 
@@ -140,6 +161,11 @@ TEST_F(jami_command, help_and_version_go_to_standard_output) {
   EXPECT_EQ(version.standard_output.back(), '\n');
 }
 
+TEST_F(jami_command, help_fits_a_terminal_of_80_columns) {
+  std::istringstream help(run("--help").standard_output);
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST_F(jami_command, wrong_usage_exits_2_with_the_reason_and_the_usage) {
   struct usage_case {
     const char* arguments;
@@ -152,7 +178,10 @@ TEST_F(jami_command, wrong_usage_exits_2_with_the_reason_and_the_usage) {
         usage_case{"verify", "wrong number of arguments for verify"},
         usage_case{"encode extra", "wrong number of arguments for encode"},
         usage_case{"decode extra", "wrong number of arguments for decode"},
-        usage_case{"selftest extra", "wrong number of arguments for selftest"}}) {
+        usage_case{"selftest extra", "wrong number of arguments for selftest"},
+        usage_case{"--help extra", "wrong number of arguments for --help"},
+        usage_case{"-h extra", "wrong number of arguments for -h"},
+        usage_case{"--version extra", "wrong number of arguments for --version"}}) {
     auto wrong = run(c.arguments);
     EXPECT_EQ(wrong.status, 2) << c.arguments;
     EXPECT_EQ(wrong.standard_output, "") << c.arguments;
@@ -224,6 +253,156 @@ TEST_F(jami_command, a_kernel_set_that_cannot_run_gives_the_fastest_and_says_so)
                                           "); using " + runnable.back()->name + "\n");
   }
   EXPECT_EQ(run("encode", "text", "GONGJV_KERNELS=").standard_error, "") << "empty: not set";
+}
+
+// The text is read and written a piece of 1 MiB of hex at a time: texts just under, at and
+// just over a piece, through a file (whose size jami learns at once) and through a pipe (which
+// it reads to the end).
+TEST_F(jami_command, encode_and_decode_give_back_texts_around_the_piece_size) {
+  constexpr std::size_t piece = 1 << 20;
+  const std::size_t overhead = jami::encryptFiveTimes("x").size() - 1;
+  for (std::size_t size : {std::size_t{1}, piece / 2 - overhead - 1, piece / 2 - overhead,
+                           piece / 2 - overhead + 1, piece - overhead, 3 * piece / 2 + 1}) {
+    std::string plain(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string hex = jami::encryptToHex(plain);
+    for (const char* source : {"", "cat stdin | "}) {
+      auto encoded = run_shell(std::string(source) + "\"$jami\" encode", plain);
+      EXPECT_EQ(encoded.status, 0) << size << source;
+      EXPECT_TRUE(encoded.standard_output == hex + "\n") << size << source;
+      for (const std::string ending : {"", "\n", "\r\n"}) {
+        auto decoded = run_shell(std::string(source) + "\"$jami\" decode", hex + ending);
+        EXPECT_EQ(decoded.status, 0) << size << source << ending.size();
+        EXPECT_TRUE(decoded.standard_output == plain) << size << source << ending.size();
+        EXPECT_EQ(decoded.standard_error, "");
+      }
+    }
+  }
+}
+
+TEST_F(jami_command, dash_is_standard_input_and_standard_output) {
+  const std::string plain("plain \0 text\n", 13);
+  const std::string sealed = jami::encryptFiveTimes(plain);
+  write("sealed", sealed);
+
+  auto from_pipe = run_shell("cat stdin | \"$jami\" encrypt - from-pipe", plain);
+  EXPECT_EQ(from_pipe.status, 0);
+  EXPECT_TRUE(read("from-pipe") == sealed);
+
+  auto both = run_shell("cat stdin | \"$jami\" decrypt - - | cat", sealed);
+  EXPECT_EQ(both.status, 0);
+  EXPECT_TRUE(both.standard_output == plain);
+
+  // Standard output is written through, in the mode the shell opened it: what the file held
+  // and what comes after stay.
+  write("log", "before\n");
+  auto appended = run_shell(
+      "\"$jami\" decrypt sealed - >>log && \"$jami\" encrypt - - <sealed >>log && "
+      "echo after >>log");
+  EXPECT_EQ(appended.status, 0) << appended.standard_error;
+  EXPECT_TRUE(read("log") == "before\n" + plain + jami::encryptFiveTimes(sealed) + "after\n");
+  EXPECT_EQ(appended.standard_error, "");
+}
+
+// Every command that prints, with standard output full or closed.
+TEST_F(jami_command, a_failed_write_to_standard_output_is_a_failure) {
+  const std::string hex = jami::encryptToHex("text");
+  struct printing {
+    const char* command;
+    std::string input;
+  };
+  for (const auto& [command, input] :
+       {printing{"--help", ""}, printing{"--version", ""}, printing{"selftest", ""},
+        printing{"encode", "text"}, printing{"decode", hex}}) {
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+      auto failed = run_shell("\"$jami\" " + std::string(command) + " " + redirection, input);
+      EXPECT_EQ(failed.status, 1) << command << redirection;
+      EXPECT_EQ(failed.standard_error, "jami: cannot write standard output\n")
+          << command << redirection;
+    }
+  }
+}
+
+TEST_F(jami_command, a_failed_read_of_standard_input_is_a_failure) {
+  for (const char* command : {"encode", "decode"}) {
+    auto failed = run_shell("\"$jami\" " + std::string(command) + " <&-");
+    EXPECT_EQ(failed.status, 1) << command;
+    EXPECT_EQ(failed.standard_output, "") << command;
+    EXPECT_EQ(failed.standard_error, "jami: cannot read standard input\n") << command;
+  }
+}
+
+// AddressSanitizer's shadow memory takes more address space than any limit below leaves.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// A memory limit that leaves 16 MiB beside a text of 64 MiB: enough for jami itself, not for a
+// second copy of the text.
+TEST_F(jami_command, encode_and_decode_hold_the_text_once) {
+  if (address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+  const std::string limit = "ulimit -v " + std::to_string((64 + 16) << 10);
+  write("zeros", "");
+  std::filesystem::resize_file(path("zeros"), 64 << 20);
+  auto round_trip = run_shell("bash -c '" + limit +
+                              "; \"$0\" encode <zeros | \"$0\" decode | cmp - zeros' \"$jami\"");
+  EXPECT_EQ(round_trip.status, 0) << round_trip.standard_error;
+  EXPECT_EQ(round_trip.standard_error, "");
+}
+
+TEST_F(jami_command, a_text_larger_than_the_memory_limit_fails_with_one_line) {
+  if (address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
+  const std::string limited =
+      "bash -c 'ulimit -v " + std::to_string(96 << 10) + "; exec \"$0\" \"$@\"' \"$jami\" ";
+  write("zeros", "");
+  std::filesystem::resize_file(path("zeros"), 256 << 20);
+  const std::string too_large =
+      "jami: standard input does not fit in the memory this process may use\n";
+  struct large_input {
+    std::string line;
+    std::string message;
+  };
+  for (const auto& [line, message] :
+       {large_input{limited + "encode <zeros", too_large},
+        large_input{"head -c 256M zeros | " + limited + "encode", too_large},
+        large_input{"head -c 256M zeros | tr '\\0' 0 | " + limited + "decode", too_large},
+        large_input{limited + "encrypt zeros out", ""}}) {
+    auto failed = run_shell(line);
+    EXPECT_EQ(failed.status, 1) << line;
+    EXPECT_EQ(failed.standard_output, "") << line;
+    EXPECT_EQ(std::count(failed.standard_error.begin(), failed.standard_error.end(), '\n'), 1)
+        << line << ": " << failed.standard_error;
+    if (!message.empty()) {
+      EXPECT_EQ(failed.standard_error, message) << line;
+    }
+  }
+}
+
+// At a terminal, one end of input (Ctrl-D at the start of a line) ends what jami reads.
+TEST(jami_command_at_a_terminal, one_end_of_input_ends_encode_and_decode) {
+  const std::string hex = jami::encryptToHex("typed\n");
+  struct typed {
+    const char* command;
+    std::string keys;
+    std::string output;
+  };
+  for (const auto& [command, keys, output] :
+       {typed{"encode", "typed\n", hex + "\n"}, typed{"decode", hex + "\n", "typed\n"}}) {
+    pty_child child(
+        24, 80,
+        [command = command](child_link& link) {
+          link.ready();
+          ::execl(jami_program, "jami", command, static_cast<char*>(nullptr));
+        },
+        false);
+    child.wait_ready();
+    child.type(keys);
+    child.type("\x04");
+    EXPECT_EQ(child.wait_exit(), 0) << command;
+    EXPECT_EQ(child.output(), output) << command;
+  }
 }
 
 }  // namespace
