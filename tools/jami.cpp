@@ -48,7 +48,9 @@ constexpr std::string_view usage =
 // Writes the pieces to standard error as they are: nothing is allocated, so that even running
 // out of memory can be told.
 void say_on_standard_error(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), stderr);
+  }
   std::fflush(stderr);
 }
 
