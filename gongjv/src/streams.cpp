@@ -43,15 +43,6 @@ class text_memory {
     }
   }
 
-  // Room for a whole file of count bytes and the extra bytes around it, mapped at once.
-  bool make_room_for_file(std::uint64_t count, std::size_t extra) {
-    if (count > SIZE_MAX - extra || !make_room(static_cast<std::size_t>(count) + extra)) {
-      return false;
-    }
-    platform::prepare_for_filling(memory_.data, memory_.size);
-    return true;
-  }
-
  private:
   platform::growable_memory memory_;
 };
@@ -59,17 +50,25 @@ class text_memory {
 // What a pipe holds: the least room worth a read when standard input does not tell its size.
 constexpr std::size_t read_step = std::size_t{1} << 16;
 
+// count + extra bytes as a size; SIZE_MAX, which no memory holds, when they do not fit one.
+std::size_t room_for(std::uint64_t count, std::size_t extra) {
+  return count <= SIZE_MAX - extra ? static_cast<std::size_t>(count) + extra : SIZE_MAX;
+}
+
 // Reads standard input to its end into memory at [lead, lead + size), with trail bytes free
 // behind it.
 stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size_t trail,
                                 std::size_t& size) {
   const platform::file input = platform::standard_input();
   std::uint64_t left = 0;
-  // One byte more than the file holds lets the read that finds its end do so without growing.
-  const bool room = platform::bytes_left(input, left)
-                        ? memory.make_room_for_file(left, lead + 1 + trail)
-                        : memory.make_room(lead + read_step + trail);
-  if (!room) return stream_outcome::out_of_memory;
+  if (platform::bytes_left(input, left)) {
+    // One byte more than the file holds lets the read that finds its end do so without growing.
+    if (!memory.make_room(room_for(left, lead + 1 + trail))) return stream_outcome::out_of_memory;
+    // The file is read in whole at once.
+    platform::prepare_for_filling(memory.data(), memory.size());
+  } else if (!memory.make_room(lead + read_step + trail)) {
+    return stream_outcome::out_of_memory;
+  }
   size = 0;
   for (;;) {
     // A file may grow while it is read.
@@ -105,7 +104,9 @@ bool write_hex_line(const unsigned char* bytes, std::size_t size) {
 stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
   const platform::file input = platform::standard_input();
   std::uint64_t left = 0;
-  if (platform::bytes_left(input, left) && !memory.make_room_for_file(left / 2, 1)) {
+  // A file says how much room its bytes need; the room is not mapped ahead, so that a text that
+  // is no hex form fails at its first bad piece, having cost no more than that.
+  if (platform::bytes_left(input, left) && !memory.make_room(room_for(left / 2, 1))) {
     return stream_outcome::out_of_memory;
   }
   const auto text = std::make_unique_for_overwrite<char[]>(hex_piece);
