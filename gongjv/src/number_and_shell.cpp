@@ -29,7 +29,7 @@ std::size_t child_length(const std::string& path, std::size_t length) {
 }
 
 // Called when path's parent is missing: up to the nearest folder that exists or can be made,
-// then down again, one folder a step.
+// then down again, one folder a step. A file in the way is met on the climb, and named.
 folder_outcome make_with_parents(const std::string& path) {
   using platform::folder_status;
   std::string folder = path;
@@ -46,13 +46,27 @@ folder_outcome make_with_parents(const std::string& path) {
     attempt = platform::make_folder(folder);
   }
   if (attempt.status == folder_status::made || attempt.status == folder_status::exists) {
-    return {true, {}};
+    return {true, {}, {}};
   }
-  const std::string reason = attempt.status == folder_status::failed
-                                 ? attempt.reason
-                                 : "the folder above it cannot be found";
-  // Name the folder above when that is the one in the way.
-  return {false, folder.size() == path.size() ? reason : folder + ": " + reason};
+  return {false, folder,
+          attempt.status == folder_status::failed ? attempt.reason
+                                                  : "the folder above it cannot be found"};
+}
+
+// The nearest of path and the folders above it that exists ("" for the current folder), and
+// how many folders below it, path included, are missing.
+struct existing_ancestor {
+  std::string folder;
+  unsigned long long missing = 0;
+};
+
+existing_ancestor nearest_existing(const std::string& path) {
+  existing_ancestor nearest{path, 0};
+  while (!nearest.folder.empty() && !folder_exists(nearest.folder)) {
+    ++nearest.missing;
+    nearest.folder.resize(parent_length(nearest.folder));
+  }
+  return nearest;
 }
 
 }  // namespace
@@ -71,19 +85,25 @@ std::string in_str(long long n) {
   return text;
 }
 
+std::string path_fault(const std::string& path) {
+  if (path.empty()) return "no folder was named";
+  if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+  return platform::forbidden_character(path);
+}
+
 folder_outcome make_folders(const std::string& path) {
-  if (path.empty()) return {false, "no folder was named"};
+  if (auto fault = path_fault(path); !fault.empty()) return {false, path, std::move(fault)};
   const auto attempt = platform::make_folder(path);
   switch (attempt.status) {
     case platform::folder_status::made:
     case platform::folder_status::exists:
-      return {true, {}};
+      return {true, {}, {}};
     case platform::folder_status::missing_parent:
       return make_with_parents(path);
     case platform::folder_status::failed:
       break;
   }
-  return {false, attempt.reason};
+  return {false, path, attempt.reason};
 }
 
 std::string wjcc(std::string folder, std::string name) {
@@ -91,9 +111,17 @@ std::string wjcc(std::string folder, std::string name) {
   return folder + path_separator + name;
 }
 
+bool folder_exists(const std::string& path) {
+  return path_fault(path).empty() && platform::folder_exists(path);
+}
+
+unsigned long long missing_folders(const std::string& path) {
+  return nearest_existing(path).missing;
+}
+
 std::optional<unsigned long long> free_inodes(const std::string& path) {
   unsigned long long count = 0;
-  if (!platform::free_inodes(path, count)) return std::nullopt;
+  if (!platform::free_inodes(nearest_existing(path).folder, count)) return std::nullopt;
   return count;
 }
 

@@ -206,8 +206,18 @@ folder_attempt make_folder(const std::string& path) {
   return answer;
 }
 
-bool free_inodes(const std::string& path, unsigned long long& count) {
-  log("free_inodes", path);
+bool folder_exists(const std::string& path) {
+  log("folder_exists", path);
+  return current().answers.existing_folders.count(path) > 0;
+}
+
+// Every character may stand in a path here; only the library's own rules apply.
+std::string forbidden_character(const std::string&) {
+  return {};
+}
+
+bool free_inodes(const std::string& folder, unsigned long long& count) {
+  log("free_inodes", folder);
   if (!current().answers.free_inodes) return false;
   count = *current().answers.free_inodes;
   return true;

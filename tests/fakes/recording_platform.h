@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ struct script {
   // make_folder answers by path, each given once; after that, and for every other path, the
   // folder is made.
   std::map<std::string, platform::folder_attempt> folders;
+  // The folders that folder_exists finds; no others are there.
+  std::set<std::string> existing_folders;
 };
 
 // The log and the script of the current test.

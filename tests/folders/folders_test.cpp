@@ -65,16 +65,68 @@ TEST_F(folders_test, an_empty_folder_path_makes_nothing) {
   EXPECT_THAT(temp_.contents(), IsEmpty());
 }
 
-TEST_F(folders_test, a_file_in_the_way_is_a_failure_with_a_reason) {
-  temp_.write_file(temp_.at("plain"), "not a folder");
-  for (const auto& path : {temp_.at("plain"), temp_.at("plain/sub/w1/")}) {
-    const auto outcome = make_folders(path);
-    EXPECT_FALSE(outcome.exists) << path;
-    EXPECT_FALSE(outcome.reason.empty()) << path;
-  }
-  EXPECT_EQ(temp_.read_file(temp_.at("plain")), "not a folder");
-  EXPECT_THAT(temp_.contents(), ElementsAre("plain"));
+struct in_the_way_case {
+  const char* name;
+  std::string path;     // below the temporary folder, '/' for the separator
+  std::string blocker;  // the path named as the one that could not be made
+};
+
+class folders_in_the_way_test : public folders_test,
+                                public ::testing::WithParamInterface<in_the_way_case> {};
+
+// Whatever stands in the way is named, not the folder asked for below it, and stays as it was.
+TEST_P(folders_in_the_way_test, names_what_is_in_the_way) {
+  std::filesystem::create_directory(temp_.at("d"));
+  temp_.write_file(temp_.at("d/plain"), "not a folder");
+  const auto before = temp_.contents();
+  const auto outcome = make_folders(temp_.at(GetParam().path));
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.failed_path, temp_.at(GetParam().blocker));
+  EXPECT_FALSE(outcome.reason.empty());
+  EXPECT_EQ(temp_.read_file(temp_.at("d/plain")), "not a folder");
+  EXPECT_EQ(temp_.contents(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    paths, folders_in_the_way_test,
+    ::testing::Values(in_the_way_case{"the_folder_itself", "d/plain", "d/plain"},
+                      in_the_way_case{"the_folder_itself_with_a_separator", "d/plain/", "d/plain/"},
+                      in_the_way_case{"one_above", "d/plain/w1/", "d/plain/"},
+                      in_the_way_case{"far_above", "d/plain/w1/w2/w3/", "d/plain/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(folders_test, a_nul_byte_ends_no_path_early) {
+  std::filesystem::create_directory(temp_.at("d"));
+  const std::string path = temp_.at("d/a") + std::string(1, '\0') + "b" + sep;
+  const auto outcome = make_folders(path);
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.reason, "the path holds a NUL byte");
+  EXPECT_FALSE(folder_exists(temp_.at("d") + std::string(1, '\0')));
+  EXPECT_THAT(temp_.contents(), ElementsAre("d/"));
+}
+
+TEST_F(folders_test, missing_folders_counts_up_to_the_nearest_existing_one) {
+  std::filesystem::create_directory(temp_.at("d"));
+  temp_.write_file(temp_.at("d/plain"), "not a folder");
+  EXPECT_EQ(missing_folders(temp_.at("d")), 0u);
+  EXPECT_EQ(missing_folders(temp_.at("d/")), 0u);
+  EXPECT_EQ(missing_folders(temp_.at("d/a/b/c")), 3u);
+  EXPECT_EQ(missing_folders(temp_.at("d/plain")), 1u);
+  EXPECT_TRUE(folder_exists(temp_.at("d/")));
+  EXPECT_FALSE(folder_exists(temp_.at("d/plain")));
+  EXPECT_FALSE(folder_exists(temp_.at("d/none")));
+  EXPECT_EQ(free_inodes(temp_.at("d/a/b/c")), free_inodes(temp_.at("d")));
+}
+
+#ifndef _WIN32
+TEST_F(folders_test, a_dangling_link_in_the_way_is_named) {
+  std::filesystem::create_symlink(temp_.at("nowhere"), temp_.at("link"));
+  const auto outcome = make_folders(temp_.at("link/w1/"));
+  EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.failed_path, temp_.at("link/"));
+  EXPECT_THAT(temp_.contents(), ElementsAre("link"));
+}
+#endif
 
 TEST_F(folders_test, a_path_longer_than_the_platform_takes_is_a_failure) {
   std::string path = temp_.at();

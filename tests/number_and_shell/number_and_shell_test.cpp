@@ -3,6 +3,8 @@
 
 #include <climits>
 #include <gongjv>
+#include <string>
+#include <utility>
 
 #include "fakes/recording_platform.h"
 
@@ -89,7 +91,8 @@ TEST_F(make_folders_test, a_failure_above_names_that_folder) {
   answer("f/", folder_status::failed, "File exists");
   const auto outcome = make_folders("f/x/y");
   EXPECT_FALSE(outcome.exists);
-  EXPECT_EQ(outcome.reason, "f/: File exists");
+  EXPECT_EQ(outcome.failed_path, "f/");
+  EXPECT_EQ(outcome.reason, "File exists");
   EXPECT_THAT(calls(), ElementsAre("make_folder f/x/y", "make_folder f/x/", "make_folder f/"));
 }
 
@@ -97,6 +100,7 @@ TEST_F(make_folders_test, a_failure_of_the_folder_itself_gives_the_system_reason
   answer("ro/w1", folder_status::failed, "Permission denied");
   const auto outcome = make_folders("ro/w1");
   EXPECT_FALSE(outcome.exists);
+  EXPECT_EQ(outcome.failed_path, "ro/w1");
   EXPECT_EQ(outcome.reason, "Permission denied");
   EXPECT_THAT(calls(), ElementsAre("make_folder ro/w1"));
 }
@@ -106,15 +110,36 @@ TEST_F(make_folders_test, stops_when_no_folder_above_can_be_found) {
   answer("x/", folder_status::missing_parent);
   const auto outcome = make_folders("x/y");
   EXPECT_FALSE(outcome.exists);
-  EXPECT_FALSE(outcome.reason.empty());
+  EXPECT_EQ(outcome.failed_path, "x/");
+  EXPECT_EQ(outcome.reason, "the folder above it cannot be found");
   EXPECT_THAT(calls(), ElementsAre("make_folder x/y", "make_folder x/"));
 }
 
-TEST_F(make_folders_test, an_empty_path_makes_nothing) {
-  const auto outcome = make_folders("");
-  EXPECT_FALSE(outcome.exists);
-  EXPECT_EQ(outcome.reason, "no folder was named");
+TEST_F(make_folders_test, a_path_that_names_no_folder_makes_nothing) {
+  for (const auto& [path, reason] : {std::pair<std::string, std::string>{"", "no folder was named"},
+                                     {std::string("a\0b/", 4), "the path holds a NUL byte"}}) {
+    const auto outcome = make_folders(path);
+    EXPECT_FALSE(outcome.exists);
+    EXPECT_EQ(outcome.failed_path, path);
+    EXPECT_EQ(outcome.reason, reason);
+  }
   EXPECT_TRUE(calls().empty());
+}
+
+// What make_folders would make, and where that is measured: up to the nearest existing folder.
+TEST_F(make_folders_test, counts_the_missing_folders_up_to_the_nearest_existing_one) {
+  answers().existing_folders = {"a/"};
+  answers().free_inodes = 7;
+  EXPECT_EQ(missing_folders("a/b//c/"), 2u);
+  EXPECT_EQ(missing_folders("a/"), 0u);
+  EXPECT_EQ(missing_folders("x/y"), 2u);
+  EXPECT_EQ(free_inodes("a/b//c/"), 7u);
+  EXPECT_EQ(free_inodes("x/y"), 7u);
+  EXPECT_THAT(calls(), ElementsAre("folder_exists a/b//c/", "folder_exists a/b//",
+                                   "folder_exists a/", "folder_exists a/", "folder_exists x/y",
+                                   "folder_exists x/", "folder_exists a/b//c/",
+                                   "folder_exists a/b//", "folder_exists a/", "free_inodes a/",
+                                   "folder_exists x/y", "folder_exists x/", "free_inodes "));
 }
 
 TEST_F(make_folders_test, wjcc_joins_with_one_separator_and_makes_the_folder) {

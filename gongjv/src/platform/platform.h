@@ -55,8 +55,10 @@ void sleep_for(int milliseconds);
 // GONGJV_NO_HUGE_PAGES is set (for comparison); the memory works the same without it.
 void prepare_for_filling(void* data, std::size_t size);
 
-// One attempt at one folder; parents are not made. exists means a folder is there already; a
-// file of that name in the way is failed.
+// One attempt at one folder; parents are not made. exists means a folder is there already;
+// missing_parent that the folder above is missing or is no folder (so that a caller climbing to
+// the first folder it can make finds the file in the way); something else of that name in the
+// way is failed.
 enum class folder_status { made, exists, missing_parent, failed };
 struct folder_attempt {
   folder_status status = folder_status::failed;
@@ -64,9 +66,17 @@ struct folder_attempt {
 };
 folder_attempt make_folder(const std::string& path);
 
-// The free inodes of the file system holding path, or its nearest existing folder above;
-// false when the file system does not say.
-bool free_inodes(const std::string& path, unsigned long long& count);
+// Whether a folder is at path; a file of that name is not one.
+bool folder_exists(const std::string& path);
+
+// Why path holds a character that the system takes in no path (on Windows < > " | ? *, the
+// controls 1-31, and ':' but after a drive letter, judged in the ANSI code page); empty when it
+// holds none. A NUL byte is the caller's concern.
+std::string forbidden_character(const std::string& path);
+
+// The free inodes of the file system holding the existing folder at path ("" for the current
+// one); false when the file system does not say.
+bool free_inodes(const std::string& folder, unsigned long long& count);
 
 // Files and the memory that holds them whole, for the jami file functions. These are real on
 // every build, tests included (posix_files.cpp, win32_files.cpp, file_names.cpp). Paths are

@@ -102,28 +102,24 @@ void prepare_for_filling(void* data, std::size_t size) {
 folder_attempt make_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
-  if (error == ENOENT) return {folder_status::missing_parent, {}};
-  struct stat found;
-  if (error == EEXIST && ::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) {
-    return {folder_status::exists, {}};
-  }
+  if (error == ENOENT || error == ENOTDIR) return {folder_status::missing_parent, {}};
+  if (error == EEXIST && folder_exists(path)) return {folder_status::exists, {}};
   return {folder_status::failed, std::strerror(error)};
 }
 
-bool free_inodes(const std::string& path, unsigned long long& count) {
-  std::string folder = path.empty() ? "." : path;
+bool folder_exists(const std::string& path) {
+  struct stat found;
+  return ::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode);
+}
+
+// Every byte but NUL may stand in a POSIX path.
+std::string forbidden_character(const std::string&) {
+  return {};
+}
+
+bool free_inodes(const std::string& folder, unsigned long long& count) {
   struct statvfs system;
-  while (::statvfs(folder.c_str(), &system) != 0) {
-    if (errno != ENOENT || folder == "." || folder == "/") return false;
-    // The nearest folder above: drop trailing slashes, then the last name.
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const auto slash = folder.find_last_of('/');
-    if (slash == std::string::npos) {
-      folder.assign(1, '.');  // not = ".": GCC 12 at -O3 warns falsely (-Wrestrict)
-    } else {
-      folder.resize(slash == 0 ? 1 : slash);
-    }
-  }
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0) return false;
   // A file system without an inode table reports none at all.
   if (system.f_files == 0) return false;
   count = system.f_favail;
