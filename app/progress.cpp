@@ -1,8 +1,10 @@
 #include "progress.h"
 
 #include <gongjv>
-#include <iostream>
 #include <string>
+
+#include "output.h"
+#include "shown.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ constexpr auto redraw_interval = std::chrono::milliseconds(200);
 
 }  // namespace
 
-progress_line::progress_line(unsigned long long total)
+progress_line::progress_line(folder_count total)
     : total_(total), on_terminal_(gongjv::output_is_terminal()) {}
 
 void progress_line::update(unsigned long long reached) {
@@ -20,17 +22,18 @@ void progress_line::update(unsigned long long reached) {
   if (now - start_ < quiet_start || (drawn_width_ > 0 && now - drawn_at_ < redraw_interval)) {
     return;
   }
-  const auto percent = static_cast<int>(static_cast<double>(reached) * 100 / total_);
+  const auto percent =
+      total_.value_or(0) > 0 ? static_cast<int>(static_cast<double>(reached) * 100 / *total_) : 0;
   // The count only grows, so each line covers the one before.
-  const std::string line = std::to_string(reached) + " / " + std::to_string(total_) + "  " +
-                           std::to_string(percent) + "%";
-  std::cout << '\r' << line << std::flush;
+  const std::string line =
+      std::to_string(reached) + " / " + shown(total_) + "  " + std::to_string(percent) + "%";
+  say('\r' + line);
   drawn_width_ = line.size();
   drawn_at_ = now;
 }
 
 void progress_line::erase() {
   if (drawn_width_ == 0) return;
-  std::cout << '\r' << std::string(drawn_width_, ' ') << '\r' << std::flush;
+  say('\r' + std::string(drawn_width_, ' ') + '\r');
   drawn_width_ = 0;
 }

@@ -6,15 +6,17 @@
 #include <chrono>
 #include <cstddef>
 
+#include "tree.h"
+
 class progress_line {
  public:
-  explicit progress_line(unsigned long long total);
+  explicit progress_line(folder_count total);
   void update(unsigned long long reached);
   void erase();
 
  private:
   using clock = std::chrono::steady_clock;
-  unsigned long long total_;
+  folder_count total_;
   bool on_terminal_;
   clock::time_point start_ = clock::now();
   clock::time_point drawn_at_{};

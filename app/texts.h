@@ -1,6 +1,7 @@
 // The dialogue's texts in the console's encoding: GBK bytes on Windows, UTF-8 on terminals.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace texts {
@@ -12,5 +13,10 @@ extern const std::string_view location_question;  // 请输入你想要输出的
 extern const std::string_view working;            // 生成中...
 extern const std::string_view done;               // 生成成功
 extern const std::string_view failed;             // 生成失败
+
+// The length of the character that starts at text[at] when it may be written to the console as
+// it is; 0 for a byte to be shown escaped: a control character's, or one that starts no
+// character of the encoding.
+std::size_t printable_length(std::string_view text, std::size_t at);
 
 }  // namespace texts

@@ -46,7 +46,10 @@ std::string read_all(HANDLE from) {
 }  // namespace
 
 program_run run_program(const std::string& program, const std::string& folder,
-                        const std::string& input) {
+                        const std::string& input, const output_to& output) {
+  if (output.closed || !output.path.empty()) {
+    throw std::runtime_error("standard output other than a pipe is not offered here");
+  }
   auto in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -97,7 +100,7 @@ std::string read_all(int from) {
 }  // namespace
 
 program_run run_program(const std::string& program, const std::string& folder,
-                        const std::string& input) {
+                        const std::string& input, const output_to& output) {
   // A program that stops reading early must not end this one.
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -107,7 +110,13 @@ program_run run_program(const std::string& program, const std::string& folder,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (output.closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (!output.path.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.path.c_str(), output.flags, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   // Under the emulator the tests run under, if any.

@@ -11,9 +11,17 @@ struct program_run {
   std::string err;
 };
 
-// Starts program in folder, writes input to its standard input, closes it, and collects both
+// Where the program's standard output goes: a pipe read back into out, unless a path is given
+// (POSIX: opened with the open(2) flags, as a shell redirection would) or it is closed.
+struct output_to {
+  std::string path;
+  int flags = 0;
+  bool closed = false;
+};
+
+// Starts program in folder, writes input to its standard input, closes it, and collects its
 // output streams until the program ends.
 program_run run_program(const std::string& program, const std::string& folder,
-                        const std::string& input);
+                        const std::string& input, const output_to& output = {});
 
 }  // namespace gongjv::testing

@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <gongjv>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 namespace {
 
 using gongjv::platform::folder_status;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -50,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(order_case{1, 3, "t/", {"t/w1/", "t/w2/", "t/w3/"}},
                       order_case{2, 2, "t/", {"t/w1/w1/", "t/w1/w2/", "t/w2/w1/", "t/w2/w2/"}},
                       order_case{0, 5, "t/new", {"t/new"}}, order_case{0, 0, "t/", {"t/"}},
-                      order_case{3, 0, "t/", {}}, order_case{2, -1, "t/", {}},
-                      order_case{-1, 3, "t/", {}},
+                      order_case{3, 0, "t/", {"t/"}}, order_case{3, 0, "t/out", {"t/out"}},
+                      order_case{2, -1, "t/", {}}, order_case{-1, 3, "t/", {}},
                       order_case{1, 2, "t/out", {"t/outw1/", "t/outw2/"}},
                       order_case{1, 2, "", {"w1/", "w2/"}},
                       order_case{1,
@@ -119,42 +122,113 @@ TEST_F(tree_test, progress_counts_every_folder_of_the_tree) {
   EXPECT_TRUE(
       dfs(3, "t/", [&](unsigned long long reached) { reports.push_back(reached); }).complete);
   ASSERT_FALSE(reports.empty());
-  EXPECT_LE(reports.back(), tree_folders(3, 10));
-  EXPECT_GT(reports.back(), tree_folders(3, 10) - 300);
+  EXPECT_LE(reports.back(), 1110u);
+  EXPECT_GT(reports.back(), 1110u - 300);
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
 
 struct size_case {
   int depth;
   int per_folder;
-  unsigned long long folders;
+  folder_count folders;
 };
 
 class tree_size_test : public ::testing::TestWithParam<size_case> {};
 
-TEST_P(tree_size_test, counts_with_saturation) {
+TEST_P(tree_size_test, counts_until_the_count_passes_64_bits) {
   EXPECT_EQ(tree_folders(GetParam().depth, GetParam().per_folder), GetParam().folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     sizes, tree_size_test,
-    ::testing::Values(size_case{0, 7, 1}, size_case{0, -7, 1}, size_case{3, 0, 0},
-                      size_case{-2, 5, 0}, size_case{2, 3, 12}, size_case{5, 10, 111110},
+    ::testing::Values(size_case{0, 7, 0}, size_case{3, 0, 0}, size_case{-2, 5, 0},
+                      size_case{2, -1, 0}, size_case{2, 3, 12}, size_case{5, 10, 111110},
                       size_case{3, 48, 112944}, size_case{20000, 1, 20000},
                       size_case{INT_MAX, 1, INT_MAX}, size_case{63, 2, ULLONG_MAX - 1},
-                      size_case{64, 2, ULLONG_MAX}, size_case{INT_MAX, INT_MAX, ULLONG_MAX}));
+                      size_case{64, 2, std::nullopt}, size_case{2, INT_MAX, 4611686016279904256},
+                      size_case{3, INT_MAX, std::nullopt},
+                      size_case{INT_MAX, INT_MAX, std::nullopt}));
 
-TEST_F(tree_test, a_tree_beyond_the_free_inodes_is_refused) {
-  n1 = 10;
-  answers().free_inodes = 110;
-  EXPECT_TRUE(check_room(2, "t/").fits);
-  answers().free_inodes = 109;
-  const auto check = check_room(2, "t/");
-  EXPECT_FALSE(check.fits);
-  EXPECT_EQ(check.needed, 110u);
-  EXPECT_EQ(check.room, 109u);
-  answers().free_inodes.reset();
-  EXPECT_TRUE(check_room(30, "t/").fits);
+// The room check against scripted folders and free inodes. Only the folders listed exist; the
+// current folder ("") always does.
+struct room_case {
+  const char* name;
+  int depth;
+  int per_folder;
+  const char* location;
+  std::set<std::string> existing;
+  std::optional<unsigned long long> free_inodes;
+  bool fits;
+  folder_count total;
+  std::string measured;  // the folder whose file system is asked
+};
+
+class room_test : public gongjv::fake::recorded_test,
+                  public ::testing::WithParamInterface<room_case> {};
+
+TEST_P(room_test, counts_what_the_tree_still_needs) {
+  const auto& param = GetParam();
+  n1 = param.per_folder;
+  for (const auto& folder : param.existing) answers().existing_folders.insert(native(folder));
+  answers().free_inodes = param.free_inodes;
+  const auto check = check_room(param.depth, native(param.location));
+  EXPECT_EQ(check.fits, param.fits);
+  EXPECT_THAT(calls(), Contains("free_inodes " + native(param.measured)));
+  if (param.free_inodes) {
+    EXPECT_EQ(check.total, param.total);
+    EXPECT_EQ(check.room, *param.free_inodes);
+  }
+}
+
+const std::set<std::string> two_by_three = {
+    "t/",       "t/w1/",    "t/w1/w1/", "t/w1/w2/", "t/w1/w3/", "t/w2/",   "t/w2/w1/",
+    "t/w2/w2/", "t/w2/w3/", "t/w3/",    "t/w3/w1/", "t/w3/w2/", "t/w3/w3/"};
+
+INSTANTIATE_TEST_SUITE_P(
+    trees, room_test,
+    ::testing::Values(
+        room_case{"fits_exactly", 2, 10, "t/", {"t/"}, 110, true, 110, "t/"},
+        room_case{"one_too_many", 2, 10, "t/", {"t/"}, 109, false, 110, "t/"},
+        room_case{"the_location_s_missing_folders_count", 1, 3, "a/b/", {}, 4, false, 5, ""},
+        room_case{"the_location_s_missing_folders_fit", 1, 3, "a/b/", {}, 5, true, 5, ""},
+        room_case{"a_complete_tree_needs_nothing", 2, 3, "t/", two_by_three, 0, true, 12, "t/w1/"},
+        room_case{"a_partial_tree_needs_the_rest",
+                  2,
+                  3,
+                  "t/",
+                  {"t/", "t/w1/", "t/w1/w1/", "t/w1/w2/", "t/w1/w3/"},
+                  8,
+                  true,
+                  12,
+                  "t/w1/"},
+        room_case{"a_partial_tree_one_short",
+                  2,
+                  3,
+                  "t/",
+                  {"t/", "t/w1/", "t/w1/w1/", "t/w1/w2/", "t/w1/w3/"},
+                  7,
+                  false,
+                  12,
+                  "t/w1/"},
+        room_case{
+            "beside_the_location_its_parent_is_measured", 1, 5, "m/x", {"m/"}, 5, true, 5, "m/"},
+        room_case{"beside_a_location_with_no_parent_named", 1, 5, "mnt", {"mnt"}, 5, true, 5, ""},
+        room_case{
+            "inside_the_location_it_is_measured", 1, 5, "mnt/", {"mnt/"}, 4, false, 5, "mnt/"},
+        room_case{"the_location_alone", 0, 3, "a/b", {}, 2, true, 2, ""},
+        room_case{"the_location_alone_one_short", 3, 0, "a/b", {}, 1, false, 2, ""},
+        room_case{"an_existing_location_alone", 0, 3, "a/b", {"a/b"}, 0, true, 0, "a/b"},
+        room_case{"past_64_bits", 64, 2, "t/", {"t/"}, 1000, false, std::nullopt, "t/"},
+        room_case{"the_file_system_does_not_say", 30, 30, "t/", {}, std::nullopt, true, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The folders are counted only until they pass the room: a wide tree costs no look per folder.
+TEST_F(tree_test, counting_stops_once_the_room_is_passed) {
+  n1 = INT_MAX;
+  answers().existing_folders = {"t/"};
+  answers().free_inodes = 5;
+  EXPECT_FALSE(check_room(1, "t/").fits);
+  EXPECT_LT(calls().size(), 20u);
 }
 
 }  // namespace

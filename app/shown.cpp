@@ -1,0 +1,60 @@
+#include "shown.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <vector>
+
+#include "texts.h"
+
+namespace {
+
+constexpr std::size_t half = 30;
+
+void escape(unsigned char byte, std::string& into) {
+  switch (byte) {
+    case '\n':
+      into += "\\n";
+      return;
+    case '\t':
+      into += "\\t";
+      return;
+    case '\r':
+      into += "\\r";
+      return;
+    default:
+      constexpr char digits[] = "0123456789abcdef";
+      into += "\\x";
+      into += digits[byte >> 4];
+      into += digits[byte & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+  // Escaped whole first, with the end of every character, so that a cut never splits one.
+  std::string all;
+  std::vector<std::size_t> ends;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = texts::printable_length(text, at);
+    if (length == 0) {
+      escape(static_cast<unsigned char>(text[at]), all);
+      ++at;
+    } else {
+      all.append(text, at, length);
+      at += length;
+    }
+    ends.push_back(all.size());
+  }
+  if (all.size() <= 2 * half + 3) return all;
+  const auto head_end = std::upper_bound(ends.begin(), ends.end(), half);
+  const std::size_t head = head_end == ends.begin() ? 0 : *std::prev(head_end);
+  const std::size_t tail = *std::lower_bound(ends.begin(), ends.end(), all.size() - half);
+  return all.substr(0, head) + "..." + all.substr(tail);
+}
+
+std::string shown(folder_count count) {
+  if (!count) return "more than " + std::to_string(ULLONG_MAX);
+  return std::to_string(*count);
+}

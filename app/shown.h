@@ -1,0 +1,15 @@
+// How answers, paths and counts appear in the program's messages: on one short line that does
+// nothing to the terminal showing it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tree.h"
+
+// text with its control characters, and bytes that start no character, escaped (\n, \t, \r,
+// \x1b); when that is longer than about 60 bytes, its middle gives way to "...".
+std::string shown(std::string_view text);
+
+// The count in decimal, or "more than 18446744073709551615" when it passes that.
+std::string shown(folder_count count);
