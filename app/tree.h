@@ -35,8 +35,9 @@ using folder_count = std::optional<unsigned long long>;
 // The number of folders of the tree below its location: 0 when the tree is the location alone.
 folder_count tree_folders(int depth, int per_folder);
 
-// The folders the tree needs against the free inodes of the file system where the first of them
-// would go, before anything is made. The location's own missing folders count too; when the
+// The folders the tree needs against the free inodes of the file system that holds, or would
+// hold, the walk's first folder (inside the location, or beside it without a trailing
+// separator), before anything is made. The location's own missing folders count too; when the
 // whole tree does not fit, the folders that exist already are counted and left out, so that it
 // is refused only when more than room are new.
 struct room_check {

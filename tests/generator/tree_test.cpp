@@ -1,4 +1,4 @@
-// The walk's creation requests, seen through the recording platform.
+// The walk's creation requests and the room check, seen through the recording platform.
 #include "tree.h"
 
 #include <gmock/gmock.h>
