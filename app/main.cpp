@@ -89,6 +89,7 @@ std::optional<std::string> ask_location() {
 }  // namespace
 
 int main() {
+  gongjv::secure_standard_streams();
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 
