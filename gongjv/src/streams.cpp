@@ -75,11 +75,11 @@ stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size
     if (lead + size + trail == memory.size() && !memory.make_room(memory.size() + read_step)) {
       return stream_outcome::out_of_memory;
     }
-    const long long got = platform::read_some(input, memory.data() + lead + size,
-                                              memory.size() - lead - size - trail);
-    if (got < 0) return stream_outcome::cannot_read;
-    if (got == 0) return stream_outcome::done;
-    size += static_cast<std::size_t>(got);
+    const auto got = platform::read_some(input, memory.data() + lead + size,
+                                         memory.size() - lead - size - trail);
+    if (got.error) return stream_outcome::cannot_read;
+    if (got.count == 0) return stream_outcome::done;
+    size += got.count;
   }
 }
 
@@ -93,7 +93,7 @@ bool write_hex_line(const unsigned char* bytes, std::size_t size) {
     done += n;
     std::size_t length = 2 * n;
     if (done == size) text[length++] = '\n';
-    if (!platform::write_all(output, reinterpret_cast<const unsigned char*>(text.get()), length)) {
+    if (platform::write_all(output, reinterpret_cast<const unsigned char*>(text.get()), length)) {
       return false;
     }
   }
@@ -113,11 +113,11 @@ stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
   hex_reader reader;
   size = 0;
   for (;;) {
-    const long long got =
+    const auto got =
         platform::read_some(input, reinterpret_cast<unsigned char*>(text.get()), hex_piece);
-    if (got < 0) return stream_outcome::cannot_read;
-    if (got == 0) break;
-    const auto piece = static_cast<std::size_t>(got);
+    if (got.error) return stream_outcome::cannot_read;
+    if (got.count == 0) break;
+    const std::size_t piece = got.count;
     if (!memory.make_room(size + (piece + 1) / 2)) return stream_outcome::out_of_memory;
     size += reader.take(text.get(), piece, memory.data() + size);
     if (!reader.intact()) return stream_outcome::not_hex_form;
@@ -151,8 +151,8 @@ stream_outcome decode_standard_input() noexcept try {
   const std::size_t plain_size = open_in_place(envelope.data(), size);
   if (plain_size == 0) return stream_outcome::not_hex_form;
   return platform::write_all(platform::standard_output(), envelope.data() + 1, plain_size)
-             ? stream_outcome::done
-             : stream_outcome::cannot_write;
+             ? stream_outcome::cannot_write
+             : stream_outcome::done;
 } catch (const std::bad_alloc&) {
   return stream_outcome::out_of_memory;
 }
