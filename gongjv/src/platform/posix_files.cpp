@@ -123,8 +123,9 @@ output_target direct_output(const std::string& path) {
 
 constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The three signals held back for the few calls that give or take a temporary file's name, so
-// that no handler sees a name half given.
+// The three signals held back while a temporary file gets or loses its name: a named file is
+// listed before any handler can miss it, and an unnamed file's name lasts only from its link to
+// its rename, which no catchable signal can then interrupt.
 class signals_held {
  public:
   signals_held() {
@@ -290,14 +291,14 @@ class temporary_file {
     return {};
   }
 
-  // A link to the unnamed file from its descriptor's entry in /proc.
+  // A link to the unnamed file from its descriptor's entry in /proc. Called with the signals
+  // held, and renamed before they are let go, so no handler needs to know the name.
   std::error_code give_name() {
     const std::string entry = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = temporary_name();
       if (::linkat(AT_FDCWD, entry.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name_ = std::move(name);
-        list_name();
         return {};
       }
       if (errno != EEXIST) return last_error();
@@ -349,8 +350,7 @@ void secure_standard_streams() {
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The direction that fails: reading standard input, or writing the other two, fails with
-    // EBADF exactly as on the closed descriptor. The lower descriptors are open by now, so the
-    // null device lands on fd.
+    // EBADF exactly as on the closed descriptor. Without a null device the slot stays closed.
     const int opened = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
     if (opened >= 0 && opened != fd) {
       ::dup2(opened, fd);
