@@ -1,5 +1,5 @@
-// A large encrypt ended by a signal at random points: the old output keeps every byte and no
-// temporary file is left, whichever signal it is and wherever it lands.
+// A large encrypt or decrypt ended by a signal at random points: the old output keeps every byte
+// and no temporary file is left, whichever signal it is and wherever it lands.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fault_injection/programs.h"
 
@@ -59,17 +60,17 @@ std::string whole(const std::string& path) {
   return bytes;
 }
 
-class interrupted_encrypt : public programs_in_a_folder {
+class interrupted_jami : public programs_in_a_folder {
  protected:
-  interrupted_encrypt() : programs_in_a_folder(scratch_place()) {}
+  interrupted_jami() : programs_in_a_folder(scratch_place()) {}
 
   static void SetUpTestSuite() {
     input = new std::string(pattern(large, 1));
-    new_output = new std::string(jami::encryptFiveTimes(*input));
+    envelope = new std::string(jami::encryptFiveTimes(*input));
   }
   static void TearDownTestSuite() {
     delete input;
-    delete new_output;
+    delete envelope;
   }
 
   void SetUp() override {
@@ -77,13 +78,13 @@ class interrupted_encrypt : public programs_in_a_folder {
     write("out", old_output);
   }
 
-  // How long an encrypt runs when nothing stops it, the shorter of two runs (the first may
+  // How long the command runs when nothing stops it, the shorter of two runs (the first may
   // meet cold caches); both must succeed.
   microseconds undisturbed_time(const std::string& faults) {
     microseconds shortest = microseconds::max();
     for (int run = 0; run < 2; ++run) {
       const auto begin = steady_clock::now();
-      auto ended = this->run(jami_program, {"encrypt", "in", "out"}, faults);
+      auto ended = this->run(jami_program, command, faults);
       shortest = std::min(shortest, duration_cast<microseconds>(steady_clock::now() - begin));
       EXPECT_EQ(ended.status, 0) << ended.standard_error;
       EXPECT_TRUE(whole(path("out")) == *new_output);
@@ -92,11 +93,13 @@ class interrupted_encrypt : public programs_in_a_folder {
     return shortest;
   }
 
-  // Sends signal to an encrypt at random points of the time it takes, and checks what each
-  // leaves. The points lie before its end, so nearly every run is cut short; one that finished
-  // first must have written the new output whole.
+  // Sends each signal to the command at random points of the time it takes, and checks what
+  // each run leaves: the old output or the new one whole, and no file more. The points lie before
+  // its end, so nearly every run is cut short; one that finished first must have written the new
+  // output whole.
   void interrupt(const std::string& faults, std::initializer_list<int> signals) {
     const auto time = undisturbed_time(faults);
+    const auto names_before = names();
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<long long> point(time.count() / 20, time.count() * 9 / 10);
     for (int signal : signals) {
@@ -105,7 +108,7 @@ class interrupted_encrypt : public programs_in_a_folder {
         const microseconds at(point(random));
         SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(at.count()) +
                      " us of " + std::to_string(time.count()));
-        const pid_t pid = start(jami_program, {"encrypt", "in", "out"}, faults);
+        const pid_t pid = start(jami_program, command, faults);
         std::this_thread::sleep_for(at);
         ::kill(pid, signal);
         const auto ended = finish(pid);
@@ -117,7 +120,7 @@ class interrupted_encrypt : public programs_in_a_folder {
           EXPECT_EQ(ended.status, 0) << ended.standard_error;
           EXPECT_TRUE(output == *new_output) << output.size();
         }
-        EXPECT_EQ(names(), (std::set<std::string>{"in", "out"}));
+        EXPECT_EQ(names(), names_before);
         write("out", old_output);
       }
       EXPECT_GT(cut_short, 0) << "signal " << signal << " never landed before the end";
@@ -126,20 +129,30 @@ class interrupted_encrypt : public programs_in_a_folder {
 
   const std::string old_output = pattern(64 * 1024, 2);
   static inline const std::string* input = nullptr;
-  static inline const std::string* new_output = nullptr;
+  static inline const std::string* envelope = nullptr;
+  std::vector<std::string> command = {"encrypt", "in", "out"};
+  const std::string* new_output = envelope;
 };
 
-TEST_F(interrupted_encrypt, leaves_nothing_behind_whatever_ends_it) {
+TEST_F(interrupted_jami, leaves_nothing_behind_whatever_ends_it) {
   interrupt({}, {SIGINT, SIGTERM, SIGKILL});
 }
 
+// Decrypt's temporary file would hold the plain text.
+TEST_F(interrupted_jami, decrypt_leaves_nothing_behind_either) {
+  write("in.enc", *envelope);
+  command = {"decrypt", "in.enc", "out"};
+  new_output = input;
+  interrupt({}, {SIGTERM, SIGKILL});
+}
+
 // SIGKILL cannot be caught: only a file that never had a name is safe from it.
-TEST_F(interrupted_encrypt, with_a_named_temporary_file_removes_it_on_a_catchable_signal) {
+TEST_F(interrupted_jami, with_a_named_temporary_file_removes_it_on_a_catchable_signal) {
   interrupt(no_unnamed_files, {SIGINT, SIGTERM, SIGHUP});
 }
 
 // A program run under nohup ignores SIGHUP; the library must not turn it into an end.
-TEST_F(interrupted_encrypt, a_signal_the_program_ignores_stays_ignored) {
+TEST_F(interrupted_jami, a_signal_the_program_ignores_stays_ignored) {
   const auto time = undisturbed_time(no_unnamed_files);
   ignored_signals = {SIGHUP};
   const pid_t pid = start(jami_program, {"encrypt", "in", "out"}, no_unnamed_files);
