@@ -25,7 +25,12 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 using std::chrono::steady_clock;
 
+#ifdef __SANITIZE_ADDRESS__
+// Under the sanitizers every byte costs many times more, and what they check is not the size.
+constexpr std::size_t large = std::size_t{32} << 20;
+#else
 constexpr std::size_t large = std::size_t{200} << 20;
+#endif
 constexpr int points_per_signal = 3;
 
 // Bytes that no two places share, made fast enough for hundreds of MiB.
