@@ -7,7 +7,7 @@ AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu qemu-user googletest
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev
 
-.PHONY: run test sanitize-test windows-test aarch64-test bench fuzz format clean
+.PHONY: run test sanitize-test tsan-test windows-test aarch64-test bench fuzz format clean
 
 run:
 	@scripts/need-packages $(NATIVE_PACKAGES)
@@ -26,6 +26,13 @@ sanitize-test:
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Only the programs whose tests use threads; the preset runs the tests named for threads.
+tsan-test:
+	@scripts/need-packages $(NATIVE_PACKAGES)
+	cmake --preset tsan
+	cmake --build --preset tsan --target cipher_tests jami_files_tests
+	ctest --preset tsan
 
 windows-test:
 	@scripts/need-packages $(WINDOWS_PACKAGES)
@@ -55,4 +62,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' gongjv/include/gongjv)
 
 clean:
-	rm -rf build build-sanitize build-windows build-aarch64 build-bench build-fuzz
+	rm -rf build build-sanitize build-tsan build-windows build-aarch64 build-bench build-fuzz
