@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "file_verification.h"
-#include "streams.h"
+#include "jami/command_streams.h"
+#include "jami/file_verification.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

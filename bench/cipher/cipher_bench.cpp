@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cipher/kernels.h"
-#include "envelope.h"
+#include "jami/envelope.h"
+#include "jami/kernels/kernels.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "cipher/kernels.h"
-#include "cipher/reference.h"
+#include "jami/cipher/reference.h"
+#include "jami/kernels/kernels.h"
 
 namespace {
 

@@ -1,0 +1,78 @@
+#include <gongjv>
+
+#include "platform/paths.h"
+#include "platform/platform.h"
+
+namespace gongjv {
+
+namespace {
+
+using platform::is_separator;
+using platform::parent_length;
+
+// The length of the folder below the first length bytes of path, on the way to the whole path.
+std::size_t child_length(const std::string& path, std::size_t length) {
+  while (length < path.size() && is_separator(path[length])) ++length;
+  while (length < path.size() && !is_separator(path[length])) ++length;
+  while (length < path.size() && is_separator(path[length])) ++length;
+  return length;
+}
+
+// Called when path's parent is missing: up to the nearest folder that exists or can be made,
+// then down again, one folder a step. A file in the way is met on the climb, and named.
+folder_outcome make_with_parents(const std::string& path) {
+  using platform::folder_status;
+  std::string folder = path;
+  platform::folder_attempt attempt{folder_status::missing_parent, {}};
+  while (attempt.status == folder_status::missing_parent) {
+    const std::size_t parent = parent_length(folder);
+    if (parent == 0) break;
+    folder.resize(parent);
+    attempt = platform::make_folder(folder);
+  }
+  while ((attempt.status == folder_status::made || attempt.status == folder_status::exists) &&
+         folder.size() < path.size()) {
+    folder.append(path, folder.size(), child_length(path, folder.size()) - folder.size());
+    attempt = platform::make_folder(folder);
+  }
+  if (attempt.status == folder_status::made || attempt.status == folder_status::exists) {
+    return {true, {}, {}};
+  }
+  return {false, folder,
+          attempt.status == folder_status::failed ? attempt.reason
+                                                  : "the folder above it cannot be found"};
+}
+
+}  // namespace
+
+std::string path_fault(const std::string& path) {
+  if (path.empty()) return "no folder was named";
+  if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+  return platform::forbidden_character(path);
+}
+
+folder_outcome make_folders(const std::string& path) {
+  if (auto fault = path_fault(path); !fault.empty()) return {false, path, std::move(fault)};
+  const auto attempt = platform::make_folder(path);
+  switch (attempt.status) {
+    case platform::folder_status::made:
+    case platform::folder_status::exists:
+      return {true, {}, {}};
+    case platform::folder_status::missing_parent:
+      return make_with_parents(path);
+    case platform::folder_status::failed:
+      break;
+  }
+  return {false, path, attempt.reason};
+}
+
+std::string wjcc(std::string folder, std::string name) {
+  make_folders(folder);
+  return folder + path_separator + name;
+}
+
+bool folder_exists(const std::string& path) {
+  return path_fault(path).empty() && platform::folder_exists(path);
+}
+
+}  // namespace gongjv

@@ -1,0 +1,160 @@
+// The text is read into one buffer, sized from the file when standard input is one and grown
+// without copying otherwise; it is sealed or opened in place and written out a piece at a time,
+// so its hex form never exists whole.
+#include "jami/command_streams.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "jami/envelope.h"
+#include "jami/hex_form.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "platform/standard_streams.h"
+
+namespace gongjv::detail {
+namespace {
+
+// The hex text handled at a time: read and turned into bytes, or made from bytes and written.
+constexpr std::size_t hex_piece = std::size_t{1} << 20;
+
+// The bytes of a text of unknown length, released on every path.
+class text_memory {
+ public:
+  text_memory() = default;
+  text_memory(const text_memory&) = delete;
+  text_memory& operator=(const text_memory&) = delete;
+  ~text_memory() { platform::release(memory_); }
+
+  unsigned char* data() const { return memory_.data; }
+  std::size_t size() const { return memory_.size; }
+
+  // Room for at least size bytes; false when the system has no more, the content kept.
+  bool make_room(std::size_t size) {
+    if (size <= memory_.size) return true;
+    // Doubling keeps the moves few; near a memory limit smaller steps may still fit.
+    for (std::size_t more = memory_.size;; more /= 2) {
+      const std::size_t target =
+          std::max(size, more <= SIZE_MAX - memory_.size ? memory_.size + more : SIZE_MAX);
+      if (platform::grow(memory_, target)) return true;
+      if (target == size) return false;
+    }
+  }
+
+ private:
+  platform::growable_memory memory_;
+};
+
+// What a pipe holds: the least room worth a read when standard input does not tell its size.
+constexpr std::size_t read_step = std::size_t{1} << 16;
+
+// count + extra bytes as a size; SIZE_MAX, which no memory holds, when they do not fit one.
+std::size_t room_for(std::uint64_t count, std::size_t extra) {
+  return count <= SIZE_MAX - extra ? static_cast<std::size_t>(count) + extra : SIZE_MAX;
+}
+
+// Reads standard input to its end into memory at [lead, lead + size), with trail bytes free
+// behind it.
+stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size_t trail,
+                                std::size_t& size) {
+  const platform::file input = platform::standard_input();
+  std::uint64_t left = 0;
+  if (platform::bytes_left(input, left)) {
+    // One byte more than the file holds lets the read that finds its end do so without growing.
+    if (!memory.make_room(room_for(left, lead + 1 + trail))) return stream_outcome::out_of_memory;
+    // The file is read in whole at once.
+    platform::prepare_for_filling(memory.data(), memory.size());
+  } else if (!memory.make_room(lead + read_step + trail)) {
+    return stream_outcome::out_of_memory;
+  }
+  size = 0;
+  for (;;) {
+    // A file may grow while it is read.
+    if (lead + size + trail == memory.size() && !memory.make_room(memory.size() + read_step)) {
+      return stream_outcome::out_of_memory;
+    }
+    const auto got = platform::read_some(input, memory.data() + lead + size,
+                                         memory.size() - lead - size - trail);
+    if (got.error) return stream_outcome::cannot_read;
+    if (got.count == 0) return stream_outcome::done;
+    size += got.count;
+  }
+}
+
+// The hex form of bytes[0, size) and a line end on standard output.
+bool write_hex_line(const unsigned char* bytes, std::size_t size) {
+  const platform::file output = platform::standard_output();
+  const auto text = std::make_unique_for_overwrite<char[]>(hex_piece + 1);
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(hex_piece / 2, size - done);
+    write_hex(bytes + done, n, text.get());
+    done += n;
+    std::size_t length = 2 * n;
+    if (done == size) text[length++] = '\n';
+    if (platform::write_all(output, reinterpret_cast<const unsigned char*>(text.get()), length)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the hex form on standard input into the bytes it spells, at memory[0, size).
+stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
+  const platform::file input = platform::standard_input();
+  std::uint64_t left = 0;
+  // A file says how much room its bytes need; the room is not mapped ahead, so that a text that
+  // is no hex form fails at its first bad piece, having cost no more than that.
+  if (platform::bytes_left(input, left) && !memory.make_room(room_for(left / 2, 1))) {
+    return stream_outcome::out_of_memory;
+  }
+  const auto text = std::make_unique_for_overwrite<char[]>(hex_piece);
+  hex_reader reader;
+  size = 0;
+  for (;;) {
+    const auto got =
+        platform::read_some(input, reinterpret_cast<unsigned char*>(text.get()), hex_piece);
+    if (got.error) return stream_outcome::cannot_read;
+    if (got.count == 0) break;
+    const std::size_t piece = got.count;
+    if (!memory.make_room(size + (piece + 1) / 2)) return stream_outcome::out_of_memory;
+    size += reader.take(text.get(), piece, memory.data() + size);
+    if (!reader.intact()) return stream_outcome::not_hex_form;
+  }
+  return reader.complete() ? stream_outcome::done : stream_outcome::not_hex_form;
+}
+
+}  // namespace
+
+stream_outcome encode_standard_input() noexcept try {
+  text_memory envelope;
+  std::size_t plain_size = 0;
+  // The plain text goes where the envelope will hold it: behind the marker, with room for the
+  // rounds' checksums after it.
+  constexpr std::size_t lead = 1, trail = envelope_size(1) - lead - 1;
+  const stream_outcome read = read_whole_input(envelope, lead, trail, plain_size);
+  if (read != stream_outcome::done) return read;
+  if (plain_size == 0) return stream_outcome::empty_input;
+  seal_in_place(envelope.data(), plain_size);
+  return write_hex_line(envelope.data(), envelope_size(plain_size)) ? stream_outcome::done
+                                                                    : stream_outcome::cannot_write;
+} catch (const std::bad_alloc&) {
+  return stream_outcome::out_of_memory;
+}
+
+stream_outcome decode_standard_input() noexcept try {
+  text_memory envelope;
+  std::size_t size = 0;
+  const stream_outcome read = read_hex_input(envelope, size);
+  if (read != stream_outcome::done) return read;
+  const std::size_t plain_size = open_in_place(envelope.data(), size);
+  if (plain_size == 0) return stream_outcome::not_hex_form;
+  return platform::write_all(platform::standard_output(), envelope.data() + 1, plain_size)
+             ? stream_outcome::cannot_write
+             : stream_outcome::done;
+} catch (const std::bad_alloc&) {
+  return stream_outcome::out_of_memory;
+}
+
+}  // namespace gongjv::detail

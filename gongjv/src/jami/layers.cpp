@@ -1,0 +1,108 @@
+// The layers and the single rounds as plain passes, one new string each: the reference that the
+// fast envelope in envelope.cpp must match byte for byte.
+#include <algorithm>
+#include <bit>
+#include <gongjv>
+
+#include "jami/kernels/tables.h"
+
+namespace gongjv {
+
+using detail::bitwise_inverse_mask;
+using detail::bitwise_mask;
+using detail::inverse_sbox;
+using detail::sbox;
+using detail::sbox_mask;
+
+namespace {
+
+unsigned char byte_at(const std::string& s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]);
+}
+
+}  // namespace
+
+std::string jami::layer1_bitwise(const std::string& data, bool encrypt) {
+  std::string out(data.size(), '\0');
+  for (std::uint64_t p = 0; p < data.size(); ++p) {
+    auto b = byte_at(data, p);
+    const auto position = static_cast<unsigned char>(p & 0xFF);
+    if (encrypt) {
+      b = std::rotr(b, 1) ^ bitwise_mask ^ position;
+    } else {
+      b ^= position;
+      b = std::rotr(b, 3) ^ bitwise_inverse_mask;
+      b = std::rotl(b, 4);
+    }
+    out[p] = static_cast<char>(b);
+  }
+  return out;
+}
+
+std::string jami::layer2_permutation(const std::string& data, bool /*encrypt*/) {
+  std::string out = data;
+  const std::uint64_t n = out.size();
+  for (std::uint64_t i = 0; i < n / 2; ++i) std::swap(out[i], out[n - 1 - i]);
+  return out;
+}
+
+std::string jami::layer3_sbox(const std::string& data, bool encrypt) {
+  std::string out(data.size(), '\0');
+  for (std::uint64_t p = 0; p < data.size(); ++p) {
+    const auto b = byte_at(data, p);
+    const auto result = encrypt
+                            ? static_cast<unsigned char>(std::rotl(sbox[b], 2) ^ sbox_mask)
+                            : inverse_sbox[std::rotr(static_cast<unsigned char>(b ^ sbox_mask), 2)];
+    out[p] = static_cast<char>(result);
+  }
+  return out;
+}
+
+std::string jami::layer4_diffusion(const std::string& data, bool encrypt) {
+  std::string out = data;
+  const std::uint64_t n = out.size();
+  if (encrypt) {
+    for (std::uint64_t i = 1; i < n; ++i) out[i] = static_cast<char>(out[i] ^ out[i - 1]);
+  } else {
+    for (std::uint64_t i = n; i-- > 1;) out[i] = static_cast<char>(out[i] ^ out[i - 1]);
+  }
+  return out;
+}
+
+std::string jami::layer5_checksum(const std::string& data, bool encrypt) {
+  if (encrypt) {
+    unsigned char checksum = 0;
+    for (const char c : data) checksum ^= static_cast<unsigned char>(c);
+    std::string out = data;
+    out.push_back(static_cast<char>(checksum));
+    return out;
+  }
+  if (data.empty()) return {};
+  const std::uint64_t body_size = data.size() - 1;
+  unsigned char checksum = 0;
+  for (std::uint64_t i = 0; i < body_size; ++i) checksum ^= byte_at(data, i);
+  if (checksum != byte_at(data, body_size)) {
+    throw std::runtime_error("Checksum verification failed");
+  }
+  return data.substr(0, body_size);
+}
+
+std::string jami::encryptOnce(const std::string& data) {
+  if (data.empty()) return {};
+  auto result = layer1_bitwise(data, true);
+  result = layer2_permutation(result, true);
+  result = layer3_sbox(result, true);
+  result = layer4_diffusion(result, true);
+  return layer5_checksum(result, true);
+}
+
+std::string jami::decryptOnce(const std::string& data) {
+  if (data.empty()) return {};
+  auto result = layer5_checksum(data, false);
+  result = layer4_diffusion(result, false);
+  result = layer3_sbox(result, false);
+  result = layer2_permutation(result, false);
+  return layer1_bitwise(result, false);
+}
+
+}  // namespace gongjv

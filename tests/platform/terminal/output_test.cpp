@@ -1,0 +1,103 @@
+// What the library's output looks like on a terminal emulator.
+#include <gtest/gtest.h>
+
+#include <gongjv>
+#include <iostream>
+
+#include "screen.h"
+#include "support/pty_child.h"
+
+namespace gongjv::testing {
+namespace {
+
+constexpr int rows = 24, columns = 80;
+
+TEST(terminal_output, de_shows_each_windows_attribute_as_its_colours) {
+  struct colours {
+    int attribute, foreground, background;  // palette indexes
+  };
+  // Windows blue 1 and red 4 trade places in the palette; intensity 8 picks the bright half.
+  const colours table[] = {
+      {0x07, 7, 0},  {0x0C, 9, 0},  {0x09, 12, 0}, {0x0E, 11, 0},  {0x0A, 10, 0},
+      {0x01, 4, 0},  {0x04, 1, 0},  {0x1E, 11, 4}, {0xF0, 0, 15},  {0x2A, 10, 2},
+      {0x5D, 13, 5}, {0x3B, 14, 6}, {0xC0, 0, 9},  {0x9F, 15, 12},
+  };
+  pty_child child(rows, columns, [&](child_link&) {
+    for (const auto& entry : table) {
+      de(entry.attribute);
+      std::cout << 'x' << std::flush;
+    }
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  for (int i = 0; i < std::ssize(table); ++i) {
+    SCOPED_TRACE(table[i].attribute);
+    EXPECT_EQ(shown.at(1, i + 1), (cell_look{"x", table[i].foreground, table[i].background}));
+  }
+}
+
+TEST(terminal_output, ydgb_places_the_cursor_on_the_screen_and_nowhere_else) {
+  pty_child child(rows, columns, [](child_link&) {
+    bool placed = ydgb(3, 10);
+    std::cout << 'a' << std::flush;
+    placed = placed && ydgb(1, 1);
+    std::cout << 'b' << std::flush;
+    placed = placed && ydgb(rows, columns - 1);
+    std::cout << 'c' << std::flush;
+    // Outside the screen the cursor stays where the last text left it.
+    const std::pair<long long, long long> outside[] = {{0, 5},           {5, 0},   {rows + 1, 5},
+                                                       {5, columns + 1}, {-1, -1}, {70000, 3}};
+    bool refused = true;
+    for (auto [row, column] : outside) refused = refused && !ydgb(row, column);
+    std::cout << 'd' << std::flush;
+    std::exit(placed && refused ? 0 : 1);
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.at(3, 10).text, "a");
+  EXPECT_EQ(shown.at(1, 1).text, "b");
+  EXPECT_EQ(shown.at(rows, columns - 1).text, "c");
+  EXPECT_EQ(shown.at(rows, columns).text, "d");
+  EXPECT_NE(child.output().find("cd"), std::string::npos) << "a refused move wrote something";
+}
+
+TEST(terminal_output, window_size_is_the_terminals_rows_and_columns) {
+  for (auto [height, width] : {std::pair{24, 80}, {40, 132}}) {
+    pty_child child(height, width, [&](child_link&) {
+      std::exit(GetActiveWindowSize() == pair_result{height, width} ? 0 : 1);
+    });
+    EXPECT_EQ(child.wait_exit(), 0) << height << " x " << width;
+  }
+}
+
+TEST(terminal_output, ycgb_hides_the_cursor_until_the_program_ends) {
+  pty_child child(rows, columns, [](child_link& link) {
+    ycgb();
+    link.ready();
+    link.wait_go();
+  });
+  child.wait_ready();
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_FALSE(shown.cursor_visible());
+  child.go();
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen after(rows, columns);
+  after.feed(child.output());
+  EXPECT_TRUE(after.cursor_visible());
+}
+
+TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_characters) {
+  pty_child child(rows, columns,
+                  [](child_link&) { biaoti(50, 25, "文件\x1b]0;\a\x7f\xc2\x9b名"); });
+  ASSERT_EQ(child.wait_exit(), 0);
+  EXPECT_NE(child.output().find("\x1b[8;25;50t"), std::string::npos);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.title(), "文件]0;名");
+}
+
+}  // namespace
+}  // namespace gongjv::testing
