@@ -193,9 +193,6 @@ void sleep_for(int milliseconds) {
   log("sleep_for", milliseconds);
 }
 
-// Memory advice changes nothing a test can see; it is not logged.
-void prepare_for_filling(void*, std::size_t) {}
-
 folder_attempt make_folder(const std::string& path) {
   log("make_folder", path);
   auto& folders = current().answers.folders;

@@ -1,5 +1,6 @@
-// A platform that records every primitive call, and every byte written to std::cout, in one
-// log, and answers from a script. Tests of the console helpers run on any machine against it.
+// A platform that records every console and folder primitive call, and every byte written to
+// std::cout, in one log, and answers from a script. Tests of the console helpers run on any machine
+// against it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/folders.h"
 
 namespace gongjv::fake {
 
@@ -24,7 +26,7 @@ struct script {
   bool attribute_succeeds = true;
   bool cursor_succeeds = true;
   bool input_mode_readable = true;
-  unsigned long input_mode = 0x1F7;  // Quick Edit (0x40) on
+  unsigned long input_mode = platform::fresh_input_mode;  // Quick Edit (0x40) on
   window_handle console_window = handle(1);
   std::vector<window_handle> live_windows = {handle(1)};
   long window_style = 0x14CF0000;

@@ -1,13 +1,13 @@
 #include <gongjv>
 #include <iostream>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace gongjv {
 namespace {
 
-// The window's size in cells counts a cell as 8 x 16 pixels, whatever the console's font.
-constexpr int cell_width = 8, cell_height = 16;
+using platform::cell_height;
+using platform::cell_width;
 
 // Cut to the console's 16-bit coordinate; no range check, so 0 becomes -1 and stays so.
 short console_coordinate(long long one_based) {

@@ -1,7 +1,7 @@
 // The whole screen: its size, title, clearing and the colour of the text written next.
 #include <gongjv>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace gongjv {
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <gongjv>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace gongjv {
 namespace {
@@ -46,7 +46,7 @@ void ycgb() {
 bool axj(long long virtual_key) {
   const auto state =
       static_cast<unsigned short>(platform::key_state(static_cast<int>(virtual_key)));
-  return (state & 0x8000) != 0;
+  return (state & platform::key_down) != 0;
 }
 
 bool ax(long long virtual_key) {

@@ -1,7 +1,7 @@
 #include <gongjv>
 
+#include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 
 namespace gongjv {
 

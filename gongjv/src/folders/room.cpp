@@ -2,8 +2,8 @@
 // before a tree is built.
 #include <gongjv>
 
+#include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/platform.h"
 
 namespace gongjv {
 namespace {

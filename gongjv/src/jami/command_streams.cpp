@@ -10,9 +10,9 @@
 
 #include "jami/envelope.h"
 #include "jami/hex_form.h"
+#include "jami/text_memory.h"
+#include "platform/files.h"
 #include "platform/memory.h"
-#include "platform/platform.h"
-#include "platform/standard_streams.h"
 
 namespace gongjv::detail {
 namespace {
@@ -20,32 +20,9 @@ namespace {
 // The hex text handled at a time: read and turned into bytes, or made from bytes and written.
 constexpr std::size_t hex_piece = std::size_t{1} << 20;
 
-// The bytes of a text of unknown length, released on every path.
-class text_memory {
- public:
-  text_memory() = default;
-  text_memory(const text_memory&) = delete;
-  text_memory& operator=(const text_memory&) = delete;
-  ~text_memory() { platform::release(memory_); }
-
-  unsigned char* data() const { return memory_.data; }
-  std::size_t size() const { return memory_.size; }
-
-  // Room for at least size bytes; false when the system has no more, the content kept.
-  bool make_room(std::size_t size) {
-    if (size <= memory_.size) return true;
-    // Doubling keeps the moves few; near a memory limit smaller steps may still fit.
-    for (std::size_t more = memory_.size;; more /= 2) {
-      const std::size_t target =
-          std::max(size, more <= SIZE_MAX - memory_.size ? memory_.size + more : SIZE_MAX);
-      if (platform::grow(memory_, target)) return true;
-      if (target == size) return false;
-    }
-  }
-
- private:
-  platform::growable_memory memory_;
-};
+// The process's own streams, as the file functions name them: held, never closed.
+constexpr const char* standard_input = "/dev/stdin";
+constexpr const char* standard_output = "/dev/stdout";
 
 // What a pipe holds: the least room worth a read when standard input does not tell its size.
 constexpr std::size_t read_step = std::size_t{1} << 16;
@@ -59,9 +36,10 @@ std::size_t room_for(std::uint64_t count, std::size_t extra) {
 // behind it.
 stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size_t trail,
                                 std::size_t& size) {
-  const platform::file input = platform::standard_input();
-  std::uint64_t left = 0;
-  if (platform::bytes_left(input, left)) {
+  const auto opened = platform::open_input(standard_input);
+  if (opened.error) return stream_outcome::cannot_read;
+  const platform::file input = opened.f;
+  if (const std::uint64_t left = opened.size) {
     // One byte more than the file holds lets the read that finds its end do so without growing.
     if (!memory.make_room(room_for(left, lead + 1 + trail))) return stream_outcome::out_of_memory;
     // The file is read in whole at once.
@@ -85,7 +63,8 @@ stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size
 
 // The hex form of bytes[0, size) and a line end on standard output.
 bool write_hex_line(const unsigned char* bytes, std::size_t size) {
-  const platform::file output = platform::standard_output();
+  const auto output = platform::open_output(standard_output);
+  if (output.error) return false;
   const auto text = std::make_unique_for_overwrite<char[]>(hex_piece + 1);
   for (std::size_t done = 0; done < size;) {
     const std::size_t n = std::min(hex_piece / 2, size - done);
@@ -93,7 +72,7 @@ bool write_hex_line(const unsigned char* bytes, std::size_t size) {
     done += n;
     std::size_t length = 2 * n;
     if (done == size) text[length++] = '\n';
-    if (platform::write_all(output, reinterpret_cast<const unsigned char*>(text.get()), length)) {
+    if (platform::write_all(output.f, reinterpret_cast<const unsigned char*>(text.get()), length)) {
       return false;
     }
   }
@@ -102,11 +81,12 @@ bool write_hex_line(const unsigned char* bytes, std::size_t size) {
 
 // Reads the hex form on standard input into the bytes it spells, at memory[0, size).
 stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
-  const platform::file input = platform::standard_input();
-  std::uint64_t left = 0;
+  const auto opened = platform::open_input(standard_input);
+  if (opened.error) return stream_outcome::cannot_read;
+  const platform::file input = opened.f;
   // A file says how much room its bytes need; the room is not mapped ahead, so that a text that
   // is no hex form fails at its first bad piece, having cost no more than that.
-  if (platform::bytes_left(input, left) && !memory.make_room(room_for(left / 2, 1))) {
+  if (opened.size && !memory.make_room(room_for(opened.size / 2, 1))) {
     return stream_outcome::out_of_memory;
   }
   const auto text = std::make_unique_for_overwrite<char[]>(hex_piece);
@@ -150,7 +130,8 @@ stream_outcome decode_standard_input() noexcept try {
   if (read != stream_outcome::done) return read;
   const std::size_t plain_size = open_in_place(envelope.data(), size);
   if (plain_size == 0) return stream_outcome::not_hex_form;
-  return platform::write_all(platform::standard_output(), envelope.data() + 1, plain_size)
+  const auto output = platform::open_output(standard_output);
+  return output.error || platform::write_all(output.f, envelope.data() + 1, plain_size)
              ? stream_outcome::cannot_write
              : stream_outcome::done;
 } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@
 
 #include "jami/kernels/kernels.h"
 #include "jami/kernels/tables.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace gongjv::detail {
 namespace {

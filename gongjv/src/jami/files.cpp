@@ -2,8 +2,9 @@
 // offset 1, sealed or opened in place, written out from the same buffer. A regular output file
 // is replaced whole once the new content is complete, so a failure at any point leaves it as it
 // was; a stream, a device or a pipe takes the bytes as they come.
+#include "platform/files.h"
+
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <gongjv>
 #include <iostream>
@@ -14,36 +15,11 @@
 
 #include "jami/envelope.h"
 #include "jami/file_verification.h"
-#include "platform/platform.h"
+#include "jami/text_memory.h"
+#include "platform/memory.h"
 
 namespace gongjv {
 namespace {
-
-// Pages from the platform, released on every path.
-class page_buffer {
- public:
-  page_buffer() = default;
-  explicit page_buffer(std::size_t size) : pages_(platform::allocate_pages(size)), size_(size) {
-    if (!pages_) throw std::bad_alloc();
-  }
-  page_buffer(page_buffer&& other) noexcept
-      : pages_(std::exchange(other.pages_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-  page_buffer& operator=(page_buffer other) noexcept {
-    std::swap(pages_, other.pages_);
-    std::swap(size_, other.size_);
-    return *this;
-  }
-  ~page_buffer() {
-    if (pages_) platform::release_pages(pages_, size_);
-  }
-
-  unsigned char* data() const { return pages_; }
-  std::size_t size() const { return size_; }
-
- private:
-  unsigned char* pages_ = nullptr;
-  std::size_t size_ = 0;
-};
 
 // An open file, closed on every path that does not close it by hand. A file the process held
 // before (a standard stream) is never closed.
@@ -71,7 +47,7 @@ constexpr std::size_t envelope_overhead = detail::envelope_size(1) - 1;
 
 // A file's content at buffer[lead, lead + size), with room for the envelope behind it.
 struct file_content {
-  page_buffer buffer;
+  detail::text_memory buffer;
   std::size_t size = 0;
 };
 
@@ -86,20 +62,23 @@ std::size_t buffer_size_for(std::uint64_t content_size) {
   return static_cast<std::size_t>(content_size) + envelope_overhead;
 }
 
+// Room for at least size bytes; the content stays.
+void make_room(detail::text_memory& buffer, std::size_t size) {
+  if (!buffer.make_room(size)) throw std::bad_alloc();
+}
+
 // Reads to the end, whatever the size said: a pipe has none, and a file may grow meanwhile.
 read_result read_whole(const std::string& path, std::size_t lead, file_content& content) {
   auto opened = platform::open_input(path);
   if (opened.error) return {read_outcome::cannot_open, opened.error};
   open_file input(opened.f, opened.held);
   constexpr std::uint64_t first_guess_for_unknown_size = 1 << 16;
-  page_buffer buffer(buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size));
+  detail::text_memory& buffer = content.buffer;
+  make_room(buffer, buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size));
+  platform::prepare_for_filling(buffer.data(), buffer.size());
   std::size_t size = 0;
   for (;;) {
-    if (lead + size == buffer.size()) {
-      page_buffer larger(buffer_size_for(std::uint64_t{buffer.size()} * 2));
-      std::memcpy(larger.data(), buffer.data(), buffer.size());
-      buffer = std::move(larger);
-    }
+    if (lead + size == buffer.size()) make_room(buffer, buffer_size_for(buffer.size() + 1));
     auto got =
         platform::read_some(input.get(), buffer.data() + lead + size, buffer.size() - lead - size);
     if (got.error) return {read_outcome::cannot_read, got.error};
@@ -107,12 +86,8 @@ read_result read_whole(const std::string& path, std::size_t lead, file_content& 
     size += got.count;
   }
   if (auto error = input.close()) return {read_outcome::cannot_read, error};
-  if (buffer.size() < buffer_size_for(size)) {
-    page_buffer larger(buffer_size_for(size));
-    std::memcpy(larger.data(), buffer.data(), lead + size);
-    buffer = std::move(larger);
-  }
-  content = {std::move(buffer), size};
+  make_room(buffer, buffer_size_for(size));
+  content.size = size;
   return {};
 }
 

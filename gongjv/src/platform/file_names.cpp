@@ -1,9 +1,10 @@
 // The names both back ends give meaning to: stream names and temporary names.
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <random>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace gongjv::platform {
 
@@ -30,10 +31,11 @@ std::string temporary_name() {
   thread_local std::mt19937_64 bits(
       std::random_device{}() ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string name = ".jami-";
-  for (auto random = bits(); name.size() < 22; random >>= 4) name += digits[random & 15];
-  return name + ".tmp";
+  char digits[16];
+  const auto length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + 16, bits(), 16).ptr - digits);
+  // Leading zeros too, so that every name is as long.
+  return ".jami-" + std::string(16 - length, '0') + std::string(digits, length) + ".tmp";
 }
 
 }  // namespace gongjv::platform

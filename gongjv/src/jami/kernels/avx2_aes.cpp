@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "jami/kernels/hex_tables.h"
 #include "jami/kernels/kernels.h"
 #include "jami/kernels/tables.h"
 

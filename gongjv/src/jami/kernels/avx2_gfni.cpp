@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "jami/kernels/affine.h"
+#include "jami/kernels/hex_tables.h"
 #include "jami/kernels/kernels.h"
 
 #define GONGJV_AVX2_TARGET __attribute__((target("avx2,gfni")))

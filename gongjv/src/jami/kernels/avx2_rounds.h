@@ -164,8 +164,8 @@ GONGJV_AVX2_TARGET std::size_t decrypt_up(const unsigned char* source, unsigned 
 // 16 bytes to 32 digits: each byte widened to 16 bits, its nibbles placed high digit first,
 // then both looked up at once.
 GONGJV_AVX2_TARGET std::size_t to_hex(const unsigned char* bytes, std::size_t n, char* text) {
-  const __m256i digits = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789ABCDEF")));
+  const __m256i digits =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex_chars)));
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const __m256i wide =

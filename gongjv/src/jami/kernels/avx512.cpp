@@ -11,6 +11,7 @@
 #endif
 
 #include "jami/kernels/affine.h"
+#include "jami/kernels/hex_tables.h"
 #include "jami/kernels/kernels.h"
 
 #define GONGJV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
@@ -209,7 +210,7 @@ GONGJV_AVX512 std::size_t decrypt_up(const unsigned char* source, unsigned char*
 // then both looked up at once.
 GONGJV_AVX512 std::size_t to_hex(const unsigned char* bytes, std::size_t n, char* text) {
   const __m512i digits =
-      _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>("0123456789ABCDEF")));
+      _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex_chars)));
   std::size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const __m512i wide =

@@ -1,6 +1,7 @@
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +16,13 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/posix/descriptors.h"
 
 namespace gongjv::platform {
 namespace {
 
-// Linux moves at most this much in one read or write call.
-constexpr std::size_t largest_transfer = 0x7FFFF000;
+using posix::largest_transfer;
 
 // A chain of symbolic links longer than this is a loop, as the system itself counts.
 constexpr int most_links = 40;
@@ -39,13 +40,12 @@ std::error_code error_of(std::errc error) {
 }
 
 std::string folder_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const std::size_t length = folder_length(path);
+  return length == 0 ? "." : path.substr(0, length);
 }
 
 std::string name_of(const std::string& path) {
-  return path.substr(path.find_last_of('/') + 1);
+  return path.substr(folder_length(path));
 }
 
 class descriptor_owner {
@@ -381,7 +381,12 @@ input_file open_input(const std::string& path) {
   }
   input.f = held ? fd : opened.release();
   input.held = held.has_value();
-  input.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+  if (S_ISREG(status.st_mode)) {
+    // A stream held may stand anywhere in its file.
+    const off_t at = held ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    if (at >= 0 && status.st_size > at)
+      input.size = static_cast<std::uint64_t>(status.st_size - at);
+  }
   return input;
 }
 
@@ -395,15 +400,8 @@ transfer read_some(file f, unsigned char* into, std::size_t count) {
 }
 
 std::error_code write_all(file f, const unsigned char* from, std::size_t count) {
-  while (count > 0) {
-    ssize_t put = ::write(descriptor(f), from, count < largest_transfer ? count : largest_transfer);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return last_error();
-    if (put == 0) return error_of(std::errc::no_space_on_device);
-    from += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return {};
+  const int error = posix::write_whole(descriptor(f), from, count);
+  return error ? std::error_code(error, std::system_category()) : std::error_code();
 }
 
 std::error_code close_file(file f) {
@@ -428,7 +426,7 @@ output_target open_output(const std::string& path) {
     const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
     if (length < 0) return {no_file, false, {}, last_error()};
     target.resize(static_cast<std::size_t>(length));
-    current = target.starts_with('/') ? target : folder_of(current) + '/' + target;
+    current = target.starts_with('/') ? target : current.substr(0, folder_length(current)) + target;
   }
 
   output_target output;
@@ -467,17 +465,6 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
   if ((error = temporary->replace(name))) return {step::write, error};
   if ((error = sync_folder(folder.get()))) return {step::sync_folder, error};
   return {};
-}
-
-unsigned char* allocate_pages(std::size_t size) {
-  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) return nullptr;
-  prepare_for_filling(pages, size);
-  return static_cast<unsigned char*>(pages);
-}
-
-void release_pages(unsigned char* pages, std::size_t size) {
-  ::munmap(pages, size);
 }
 
 }  // namespace gongjv::platform

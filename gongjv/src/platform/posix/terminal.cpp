@@ -12,70 +12,78 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/posix/descriptors.h"
 
 namespace gongjv::platform::terminal {
 namespace {
 
-constexpr std::string_view tracking_on = "\x1b[?1003h\x1b[?1006h";
-constexpr std::string_view cursor_hidden_sequence = "\x1b[?25l";
-constexpr std::string_view cursor_shown_sequence = "\x1b[?25h";
-// Everything the library may have switched on, switched off: every mouse tracking mode, the
-// cursor shown, the attributes reset.
-constexpr std::string_view switch_off =
-    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?25h\x1b[0m";
-
-// What the signal handlers read. Each flag is set only after what it guards is in place.
-volatile sig_atomic_t output_changed = 0;  // a sequence that switch_off undoes was written
-volatile sig_atomic_t tracking = 0;
-volatile sig_atomic_t cursor_hidden = 0;
-volatile sig_atomic_t raw_input = 0;
-termios found_mode{}, raw_mode{};
+// What the library changes on a terminal, each with the sequence that sets it up and the one
+// that puts it back. The colours' sequence is the last attribute written.
+struct change {
+  std::string_view on, off;
+};
+enum change_index { mouse_tracking, hidden_cursor, colours, change_count };
+constexpr change changes[change_count] = {
+    // Any-motion tracking in SGR format; put back, every tracking mode is switched off.
+    {"\x1b[?1003h\x1b[?1006h", "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"},
+    {"\x1b[?25l", "\x1b[?25h"},
+    {{}, "\x1b[0m"},
+};
 
 // The last attribute sequence, in two buffers so that a handler never reads one half-written.
 struct attribute_copy {
   char bytes[32] = {};
   volatile sig_atomic_t length = 0;
 };
-attribute_copy attributes[2];
-volatile sig_atomic_t current_attribute = 0;
+
+// The session's state, one for the process as the terminal is. The signal handlers read it:
+// each flag is set only after what it guards is in place.
+struct session_state {
+  volatile sig_atomic_t output_changed = 0;  // a sequence with an off in the table was written
+  volatile sig_atomic_t in_force[change_count] = {};
+  volatile sig_atomic_t raw_input = 0;
+  termios found_mode{}, raw_mode{};
+  attribute_copy attributes[2];
+  volatile sig_atomic_t current_attribute = 0;
+  bool armed = false;
+  // A terminal has no input mode of its own: the mode a program sets is only remembered.
+  unsigned long input_mode = fresh_input_mode;
+  input_decoder decoder;
+};
+session_state session;
 
 // Signals that end or stop the program, the crashes among them: the terminal is put back, then
 // each takes its default course, so that the status still names it.
 constexpr int restoring_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGTSTP, SIGQUIT,
                                      SIGSEGV, SIGBUS,  SIGILL, SIGFPE,  SIGABRT};
 
-// Async-signal-safe.
-bool write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 bool write_all(int fd, std::string_view bytes) {
-  return write_all(fd, bytes.data(), bytes.size());
+  return posix::write_whole(fd, bytes.data(), bytes.size()) == 0;
 }
 
-// Async-signal-safe.
+// Async-signal-safe. Every change is put back, whichever were made.
 void put_back() {
-  if (output_changed) write_all(STDOUT_FILENO, switch_off);
+  if (session.output_changed) {
+    for (const change& c : changes) write_all(STDOUT_FILENO, c.off);
+  }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
-  if (raw_input) tcsetattr(STDIN_FILENO, TCSAFLUSH, &found_mode);
+  if (session.raw_input) tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
 }
 
 // Async-signal-safe.
 void set_up_again() {
-  if (raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
-  if (!output_changed) return;  // standard output is no terminal, or was left as it was
-  if (tracking) write_all(STDOUT_FILENO, tracking_on);
-  if (cursor_hidden) write_all(STDOUT_FILENO, cursor_hidden_sequence);
-  const attribute_copy& attribute = attributes[current_attribute];
-  write_all(STDOUT_FILENO, attribute.bytes, static_cast<std::size_t>(attribute.length));
+  if (session.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &session.raw_mode);
+  if (!session.output_changed) return;  // standard output is no terminal, or was left as it was
+  for (int index = 0; index < change_count; ++index) {
+    if (!session.in_force[index]) continue;
+    if (index != colours) {
+      write_all(STDOUT_FILENO, changes[index].on);
+      continue;
+    }
+    const attribute_copy& attribute = session.attributes[session.current_attribute];
+    write_all(STDOUT_FILENO, {attribute.bytes, static_cast<std::size_t>(attribute.length)});
+  }
 }
 
 void set_handler(int signal, void (*handler)(int)) {
@@ -133,9 +141,8 @@ void use_alternate_stack() {
 // Called before the first change: from then on the terminal is put back whatever way the
 // program ends, except where it chose its own handler or to ignore a signal.
 void arm() {
-  static bool armed = false;
-  if (armed) return;
-  armed = true;
+  if (session.armed) return;
+  session.armed = true;
   std::atexit(put_back_at_exit);
   use_alternate_stack();
   for (int signal : restoring_signals) {
@@ -147,40 +154,36 @@ void arm() {
 bool write_change(std::string_view sequence) {
   if (!output_is_terminal()) return false;
   arm();
-  output_changed = 1;
+  session.output_changed = 1;
   return write_control(sequence);
 }
 
 // Non-canonical input without echo, so that keys and mouse reports arrive as they come and
 // are not shown. Signals from the keyboard stay on.
 bool start_raw_input() {
-  if (raw_input) return true;
-  if (!input_is_terminal() || tcgetattr(STDIN_FILENO, &found_mode) != 0) return false;
-  raw_mode = found_mode;
-  raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw_mode.c_cc[VMIN] = 1;  // with poll first, a read never waits; a caller's own read still does
-  raw_mode.c_cc[VTIME] = 0;
+  if (session.raw_input) return true;
+  if (!input_is_terminal() || tcgetattr(STDIN_FILENO, &session.found_mode) != 0) return false;
+  termios& raw = session.raw_mode;
+  raw = session.found_mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;  // with poll first, a read never waits; a caller's own read still does
+  raw.c_cc[VTIME] = 0;
   arm();
-  raw_input = 1;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode) == 0) return true;
-  raw_input = 0;
+  session.raw_input = 1;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) return true;
+  session.raw_input = 0;
   return false;
-}
-
-input_decoder& decoder() {
-  static input_decoder instance;
-  return instance;
 }
 
 // Reads whatever standard input holds, without waiting.
 void read_waiting_input() {
-  if (!raw_input) return;
+  if (!session.raw_input) return;
   char bytes[256];
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
     ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (count <= 0) break;
-    decoder().feed({bytes, static_cast<std::size_t>(count)});
+    session.decoder.feed({bytes, static_cast<std::size_t>(count)});
   }
 }
 
@@ -197,18 +200,24 @@ bool write_control(std::string_view sequence) {
   return write_all(STDOUT_FILENO, sequence);
 }
 
+unsigned long& input_mode() {
+  return session.input_mode;
+}
+
 bool write_attribute(std::string_view sgr) {
-  attribute_copy& spare = attributes[1 - current_attribute];
+  attribute_copy& spare = session.attributes[1 - session.current_attribute];
   const std::size_t kept = sgr.size() <= sizeof spare.bytes ? sgr.size() : 0;
   std::memcpy(spare.bytes, sgr.data(), kept);
   spare.length = static_cast<sig_atomic_t>(kept);
-  current_attribute = 1 - current_attribute;
+  session.current_attribute = 1 - session.current_attribute;
+  session.in_force[colours] = 1;
   return write_change(sgr);
 }
 
 bool write_cursor_visibility(bool visible) {
-  cursor_hidden = !visible;
-  return write_change(visible ? cursor_shown_sequence : cursor_hidden_sequence);
+  session.in_force[hidden_cursor] = !visible;
+  const change& cursor = changes[hidden_cursor];
+  return write_change(visible ? cursor.off : cursor.on);
 }
 
 bool window_size(int& rows, int& columns) {
@@ -222,19 +231,19 @@ bool window_size(int& rows, int& columns) {
 }
 
 bool mouse_cell(cell& position) {
-  if (!tracking) {
+  if (!session.in_force[mouse_tracking]) {
     if (!output_is_terminal() || !start_raw_input()) return false;
-    tracking = 1;
-    if (!write_change(tracking_on)) return false;
+    session.in_force[mouse_tracking] = 1;
+    if (!write_change(changes[mouse_tracking].on)) return false;
   }
   read_waiting_input();
-  return decoder().mouse(position);
+  return session.decoder.mouse(position);
 }
 
 bool key_down(int virtual_key) {
   if (!start_raw_input()) return false;
   read_waiting_input();
-  return decoder().take(virtual_key);
+  return session.decoder.take(virtual_key);
 }
 
 }  // namespace gongjv::platform::terminal

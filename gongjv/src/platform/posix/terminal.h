@@ -13,6 +13,9 @@ namespace gongjv::platform::terminal {
 
 bool input_is_terminal();
 
+// The input mode a program set, remembered while standard input is a terminal.
+unsigned long& input_mode();
+
 // Writes a control sequence to standard output after everything written before it through
 // std::cout or stdio. Writes nothing and fails when standard output is not a terminal.
 bool write_control(std::string_view sequence);

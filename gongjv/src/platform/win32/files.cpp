@@ -1,9 +1,11 @@
+#include "platform/files.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace gongjv::platform {
 namespace {
@@ -64,11 +66,6 @@ bool is_handle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-std::string folder_prefix(const std::string& path) {
-  auto end = path.find_last_of("\\/:");
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
-
 // Marks a file to vanish when its last handle closes, or takes the mark off again.
 bool set_delete_on_close(HANDLE handle, bool on) {
   FILE_DISPOSITION_INFO disposition{on};
@@ -80,7 +77,7 @@ bool set_delete_on_close(HANDLE handle, bool on) {
 // complete, however it ends.
 HANDLE create_temporary(const std::string& path, std::string& temporary_path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary_path = folder_prefix(path) + temporary_name();
+    temporary_path = path.substr(0, folder_length(path)) + temporary_name();
     HANDLE handle = ::CreateFileA(temporary_path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE &&
@@ -126,8 +123,13 @@ input_file open_input(const std::string& path) {
     input.error = std::make_error_code(std::errc::is_a_directory);
     return input;
   }
-  if (disk) {
-    input.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+  LARGE_INTEGER at{};
+  // A stream held may stand anywhere in its file.
+  if (disk && ::SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+    const std::uint64_t size =
+        std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+    const auto from = static_cast<std::uint64_t>(at.QuadPart);
+    input.size = size > from ? size - from : 0;
   }
   input.f = reinterpret_cast<file>(handle);
   return input;
@@ -223,15 +225,6 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
     return {step::write, error};
   }
   return {};
-}
-
-unsigned char* allocate_pages(std::size_t size) {
-  return static_cast<unsigned char*>(
-      ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-}
-
-void release_pages(unsigned char* pages, std::size_t) {
-  ::VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 }  // namespace gongjv::platform

@@ -28,6 +28,9 @@ unsigned char* reserve_and_commit(std::size_t size) {
 
 }  // namespace
 
+// Large pages need a privilege that ordinary accounts lack: the buffer keeps normal pages.
+void prepare_for_filling(void*, std::size_t) {}
+
 bool grow(growable_memory& memory, std::size_t size) {
   // Committing pages that already are is allowed; beyond the reserved range it fails.
   if (memory.data && ::VirtualAlloc(memory.data, size, MEM_COMMIT, PAGE_READWRITE)) {

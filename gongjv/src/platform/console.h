@@ -1,0 +1,62 @@
+// The console primitives the helpers are written over, one or two native calls each on Windows
+// (console.cpp in win32/) and control sequences on a terminal (console.cpp and terminal.cpp in
+// posix/). Tests of the helpers link a recording fake in their place. Each primitive does one
+// thing and reports success. The Windows console keeps its own state; a terminal keeps less, so
+// the POSIX back end holds the rest in one place: what it changed there, to put it back, and the
+// mouse and keys it has read.
+#pragma once
+
+#include <gongjv>
+#include <string>
+
+namespace gongjv::platform {
+
+// The pixels of a cell where the helpers count one whatever the font: the window's size in
+// cells, a font cell that cannot be read, and a terminal's text cell, so that on a terminal the
+// pixel arithmetic of the helpers gives cells back.
+inline constexpr int cell_width = 8, cell_height = 16;
+
+// The bit of a key state that says the key is down.
+inline constexpr unsigned short key_down = 0x8000;
+
+// What a fresh Windows console reports for its input mode: processed, line and echo input,
+// window and mouse input, insert mode, Quick Edit and extended flags.
+inline constexpr unsigned long fresh_input_mode = 0x1F7;
+
+struct rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct point {
+  int x = 0, y = 0;
+};
+
+// Text, cursor and screen of standard output.
+bool output_is_terminal();
+bool set_text_attribute(unsigned short attribute);
+bool move_cursor(short x, short y);  // 0-based; refused outside the screen
+bool set_cursor_info(unsigned size, bool visible);
+void set_console_size(int columns, int lines);
+void set_title(const std::string& title);
+void clear_screen();
+
+// The input mode of standard input.
+bool read_input_mode(unsigned long& mode);
+bool write_input_mode(unsigned long mode);
+
+// Windows and the mouse.
+window_handle console_window();
+bool read_window_style(window_handle window, long& style);
+bool write_window_style(window_handle window, long style);
+// Position and size are always 0, 0, 0, 0: only insert_after and flags vary.
+bool set_window_position(window_handle window, window_handle insert_after, unsigned flags);
+bool is_window(window_handle window);
+bool foreground_client_rect(rect& client);
+bool mouse_position(point& screen);
+bool screen_to_client(point& position);  // relative to the foreground window's client area
+bool console_font_cell(int& width, int& height);
+short key_state(int virtual_key);
+
+void sleep_for(int milliseconds);
+
+}  // namespace gongjv::platform
