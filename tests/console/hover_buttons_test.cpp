@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <functional>
 #include <gongjv>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +8,6 @@
 
 namespace gongjv {
 namespace {
-
-using calls_t = std::vector<std::string>;
 
 constexpr short left_button_down = static_cast<short>(0x8000);
 
@@ -40,26 +37,11 @@ class hover_buttons : public fake::recorded_test {
     return columns;
   }
 
-  // What the logged moves and writes leave on a row, from column 1 to its last byte; '.' where
-  // nothing was written.
-  std::string drawn_row(int row) {
-    std::string line(40, '.');
-    int x = 0, y = 0;
-    for (const auto& call : calls()) {
-      std::istringstream words(call);
-      std::string name;
-      words >> name;
-      if (name == "move_cursor") {
-        words >> x >> y;
-      } else if (name == "write") {
-        for (char byte : call.substr(6)) {
-          if (y == row - 1 && x >= 0 && x < static_cast<int>(line.size())) line[x] = byte;
-          ++x;
-        }
-      }
-    }
-    return line.erase(line.find_last_not_of('.') + 1);
-  }
+  // The text drawn on row 5, the buttons' row, from column 1.
+  std::string drawn_row() { return console().row_text(5); }
+
+  // How often a primitive was called.
+  long count(const std::string& call) { return std::count(calls().begin(), calls().end(), call); }
 };
 
 std::vector<int> columns_from(int first, int last) {
@@ -68,42 +50,51 @@ std::vector<int> columns_from(int first, int last) {
   return columns;
 }
 
+// What every drawing leaves: the cursor hidden at size 8, Quick Edit off with every other bit of
+// the input mode kept, and bright white on black in force for what follows.
+void expect_button_state_after(const fake::console_state& console, const fake::script& answers) {
+  EXPECT_FALSE(console.cursor_visible);
+  EXPECT_EQ(console.cursor_size, 8u);
+  EXPECT_EQ(answers.input_mode, 0x1B7u);
+  EXPECT_EQ(console.attribute, 15);
+}
+
 TEST_F(hover_buttons, pdbj_hovered_with_the_left_button_down_lights_the_text_and_is_true) {
   put_mouse_on(5, 15);
   press_left_button();
   EXPECT_TRUE(pdbj(5, 9, 9, 15, 12, "button"));
-  EXPECT_EQ(calls(), (calls_t{"set_cursor_info 8 hidden", "read_input_mode",
-                              "write_input_mode 0x1b7", "mouse_position", "screen_to_client",
-                              "console_font_cell", "move_cursor 8 4", "set_text_attribute 192",
-                              "write button", "flush", "key_state 1", "set_text_attribute 15"}));
+  EXPECT_EQ(drawn_row(), "........button");
+  for (int column = 9; column <= 14; ++column) EXPECT_EQ(console().attribute_at(5, column), 192);
+  expect_button_state_after(console(), answers());
 }
 
+// Reading a key on a terminal takes its press: a button the mouse is not over must leave it.
 TEST_F(hover_buttons, pdbj_not_hovered_draws_the_plain_attribute_and_reads_no_key) {
   put_mouse_on(4, 10);
   press_left_button();
   EXPECT_FALSE(pdbj(5, 9, 9, 15, 12, "button"));
-  EXPECT_EQ(calls(),
-            (calls_t{"set_cursor_info 8 hidden", "read_input_mode", "write_input_mode 0x1b7",
-                     "mouse_position", "screen_to_client", "console_font_cell", "move_cursor 8 4",
-                     "set_text_attribute 12", "write button", "flush", "set_text_attribute 15"}));
+  EXPECT_EQ(drawn_row(), "........button");
+  for (int column = 9; column <= 14; ++column) EXPECT_EQ(console().attribute_at(5, column), 12);
+  EXPECT_EQ(count("key_state 1"), 0);
+  expect_button_state_after(console(), answers());
 }
 
 TEST_F(hover_buttons, pdbj_counts_both_ends_of_the_range_on_its_row_only) {
   struct mouse_case {
     int row, column;
     bool button_down;
-    const char* attribute;
+    unsigned short attribute;
     bool result;
   };
   for (const auto& [row, column, button_down, attribute, result] : {
-           mouse_case{5, 9, false, "set_text_attribute 192", false},
-           mouse_case{5, 9, true, "set_text_attribute 192", true},
-           mouse_case{5, 15, false, "set_text_attribute 192", false},
-           mouse_case{5, 15, true, "set_text_attribute 192", true},
-           mouse_case{5, 8, true, "set_text_attribute 12", false},
-           mouse_case{5, 16, true, "set_text_attribute 12", false},
-           mouse_case{4, 12, true, "set_text_attribute 12", false},
-           mouse_case{6, 12, true, "set_text_attribute 12", false},
+           mouse_case{5, 9, false, 192, false},
+           mouse_case{5, 9, true, 192, true},
+           mouse_case{5, 15, false, 192, false},
+           mouse_case{5, 15, true, 192, true},
+           mouse_case{5, 8, true, 12, false},
+           mouse_case{5, 16, true, 12, false},
+           mouse_case{4, 12, true, 12, false},
+           mouse_case{6, 12, true, 12, false},
        }) {
     SCOPED_TRACE(testing::Message() << "mouse on row " << row << ", column " << column
                                     << (button_down ? ", button down" : ", button up"));
@@ -112,10 +103,8 @@ TEST_F(hover_buttons, pdbj_counts_both_ends_of_the_range_on_its_row_only) {
     put_mouse_on(row, column);
     if (button_down) press_left_button();
     EXPECT_EQ(pdbj(5, 9, 9, 15, 12, "button"), result);
-    const auto& log = calls();
-    EXPECT_EQ(log.at(7), attribute);
-    EXPECT_EQ(log.front(), "set_cursor_info 8 hidden");
-    EXPECT_EQ(log.back(), "set_text_attribute 15");
+    EXPECT_EQ(console().attribute_at(5, 9), attribute);
+    expect_button_state_after(console(), answers());
   }
 }
 
@@ -129,20 +118,20 @@ TEST_F(hover_buttons, pdbj_cuts_the_attribute_to_16_bits) {
   struct attribute_case {
     int attribute;
     bool hovered;
-    const char* set;
+    unsigned short drawn;
   };
-  for (const auto& [attribute, hovered, set] : {
-           attribute_case{0x12345, true, "set_text_attribute 13392"},     // 0x3450
-           attribute_case{0x7FFFFFFF, true, "set_text_attribute 65520"},  // 0xFFF0
-           attribute_case{-1, true, "set_text_attribute 65520"},
-           attribute_case{0x1000C, false, "set_text_attribute 12"},
+  for (const auto& [attribute, hovered, drawn] : {
+           attribute_case{0x12345, true, 0x3450},
+           attribute_case{0x7FFFFFFF, true, 0xFFF0},
+           attribute_case{-1, true, 0xFFF0},
+           attribute_case{0x1000C, false, 12},
        }) {
-    SCOPED_TRACE(set);
+    SCOPED_TRACE(drawn);
     reset();
     place();
     put_mouse_on(hovered ? 5 : 1, 10);
     pdbj(5, 9, 9, 15, attribute, "text");
-    EXPECT_EQ(calls().at(7), set);
+    EXPECT_EQ(console().attribute_at(5, 9), drawn);
   }
 }
 
@@ -162,8 +151,8 @@ TEST_F(hover_buttons, pdbj_finds_the_mouse_cell_with_a_zero_or_unread_font) {
 TEST_F(hover_buttons, pdbj_leaves_an_unreadable_input_mode_alone) {
   answers().input_mode_readable = false;
   pdbj(5, 9, 9, 15, 12, "button");
-  EXPECT_EQ(calls().at(1), "read_input_mode");
-  EXPECT_EQ(calls().at(2), "mouse_position");
+  EXPECT_EQ(answers().input_mode, 0x1F7u);
+  EXPECT_EQ(drawn_row(), "........button");
 }
 
 // Centred on a 400-pixel-high client area: centre column 12.
@@ -179,7 +168,7 @@ class hover_layouts : public hover_buttons, public ::testing::WithParamInterface
 TEST_P(hover_layouts, draw_where_they_should_and_answer_over_their_range) {
   const auto& layout = GetParam();
   layout.button();
-  EXPECT_EQ(drawn_row(5), layout.drawn);
+  EXPECT_EQ(drawn_row(), layout.drawn);
   EXPECT_EQ(pressable_columns(5, layout.button), columns_from(layout.first, layout.last));
 }
 
@@ -209,19 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "]a", -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(hover_buttons, bracket_frames_are_drawn_before_the_label_in_the_current_attribute) {
+TEST_F(hover_buttons, bracket_frames_are_drawn_in_the_attribute_in_force_before) {
+  de(3);
   pddj_kh(5, 3, 12, "LL", "bbbb", "aa");
-  EXPECT_EQ(calls(),
-            (calls_t{"move_cursor 2 4", "write bbbb[", "move_cursor 9 4", "write ]aa",
-                     "set_cursor_info 8 hidden", "read_input_mode", "write_input_mode 0x1b7",
-                     "mouse_position", "screen_to_client", "console_font_cell", "move_cursor 7 4",
-                     "set_text_attribute 12", "write LL", "flush", "set_text_attribute 15"}));
+  EXPECT_EQ(drawn_row(), "..bbbb[LL]aa");
+  const unsigned short expected[] = {3, 3, 3, 3, 3, 12, 12, 3, 3, 3};
+  for (int column = 3; column <= 12; ++column) {
+    EXPECT_EQ(console().attribute_at(5, column), expected[column - 3]) << "column " << column;
+  }
+  expect_button_state_after(console(), answers());
 }
 
 TEST_F(hover_buttons, centred_brackets_take_one_reading_of_the_window) {
   pddj_zj_kh(5, 12, "LLLL", "bbb", "aa");
   EXPECT_EQ(calls().front(), "foreground_client_rect");
-  EXPECT_EQ(std::count(calls().begin(), calls().end(), "foreground_client_rect"), 1);
+  EXPECT_EQ(count("foreground_client_rect"), 1);
 }
 
 }  // namespace

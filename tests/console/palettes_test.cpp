@@ -27,9 +27,9 @@ TEST_P(palettes, lookup_gives_the_table_attribute_and_apply_sets_the_same) {
   EXPECT_EQ(pzde1(index), pzde);
 
   djde2(index);
+  EXPECT_EQ(console().attribute, djde);
   pzde2(index);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"set_text_attribute " + std::to_string(djde),
-                                               "set_text_attribute " + std::to_string(pzde)}));
+  EXPECT_EQ(console().attribute, pzde);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gongjv>
 #include <string>
 #include <vector>
@@ -12,19 +13,23 @@ using window_and_input = fake::recorded_test;
 
 TEST_F(window_and_input, ggb_clears_only_the_frame_bits_and_repositions_once_with_0x23) {
   struct style_case {
-    long read;
-    const char* written;
+    long read, written;
   };
-  for (const auto& [read, written] : {style_case{0x14CF0000, "0x14c80000"},
-                                      style_case{static_cast<long>(0xFFFFFFFF), "0xfff8ffff"},
-                                      style_case{0x00070000, "0x0"}, style_case{0, "0x0"}}) {
+  for (const auto& [read, written] :
+       {style_case{0x14CF0000, 0x14C80000},
+        style_case{static_cast<long>(0xFFFFFFFF), static_cast<long>(0xFFF8FFFF)},
+        style_case{0x00070000, 0}, style_case{0, 0}}) {
     SCOPED_TRACE(written);
     reset();
     answers().window_style = read;
     ggb();
-    EXPECT_EQ(calls(), (calls_t{"console_window", "read_window_style 1",
-                                std::string("write_window_style 1 ") + written,
-                                "set_window_position 1 0 0x23"}));
+    EXPECT_EQ(answers().window_style, written);
+    // Only after the style: the frame is redrawn with it.
+    EXPECT_EQ(calls().back(), "set_window_position 1 0 0x23");
+    EXPECT_EQ(std::count_if(
+                  calls().begin(), calls().end(),
+                  [](const std::string& call) { return call.starts_with("set_window_position"); }),
+              1);
   }
 }
 

@@ -52,6 +52,10 @@ class recording_buffer : public std::streambuf {
     return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    auto& console = current().console;
+    for (std::streamsize i = 0; i < count; ++i) {
+      console.cells[{console.y, console.x++}] = {bytes[i], console.attribute};
+    }
     auto& calls = current().calls;
     if (calls.empty() || calls.back().rfind("write ", 0) != 0) calls.emplace_back("write ");
     calls.back().append(bytes, static_cast<std::size_t>(count));
@@ -62,6 +66,22 @@ class recording_buffer : public std::streambuf {
 recording_buffer cout_recorder;
 
 }  // namespace
+
+std::string console_state::row_text(int row) const {
+  std::string line;
+  for (const auto& [at, drawn] : cells) {
+    const auto [y, x] = at;
+    if (y != row - 1 || x < 0) continue;
+    if (line.size() <= static_cast<std::size_t>(x)) line.resize(x + 1, '.');
+    line[x] = drawn.byte;
+  }
+  return line;
+}
+
+unsigned short console_state::attribute_at(int row, int column) const {
+  const auto found = cells.find({row - 1, column - 1});
+  return found == cells.end() ? 0 : found->second.attribute;
+}
 
 void recorded_test::SetUp() {
   current() = recording{};
@@ -87,17 +107,25 @@ bool output_is_terminal() {
 
 bool set_text_attribute(unsigned short attribute) {
   log("set_text_attribute", attribute);
-  return current().answers.attribute_succeeds;
+  if (!current().answers.attribute_succeeds) return false;
+  current().console.attribute = attribute;
+  return true;
 }
 
 bool move_cursor(short x, short y) {
   log("move_cursor", x, y);
-  return current().answers.cursor_succeeds;
+  if (!current().answers.cursor_succeeds) return false;
+  current().console.x = x;
+  current().console.y = y;
+  return true;
 }
 
 bool set_cursor_info(unsigned size, bool visible) {
   log("set_cursor_info", size, visible ? "visible" : "hidden");
-  return current().answers.cursor_succeeds;
+  if (!current().answers.cursor_succeeds) return false;
+  current().console.cursor_size = size;
+  current().console.cursor_visible = visible;
+  return true;
 }
 
 void set_console_size(int columns, int lines) {

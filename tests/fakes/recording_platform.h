@@ -10,6 +10,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -48,10 +49,31 @@ struct script {
   std::set<std::string> existing_folders;
 };
 
-// The log and the script of the current test.
+// What the console shows and holds after the calls so far: the outcome a test checks, whatever
+// order the calls came in. Text written to std::cout lands at the cursor in the attribute then
+// in force, as it does on the console (whose back ends flush std::cout before every change).
+struct console_state {
+  unsigned short attribute = 7;  // a fresh console's grey on black
+  int x = 0, y = 0;              // the cursor, 0-based
+  bool cursor_visible = true;
+  unsigned cursor_size = 25;
+  struct cell {
+    char byte = 0;
+    unsigned short attribute = 0;
+  };
+  std::map<std::pair<int, int>, cell> cells;  // by (row, column), 0-based
+
+  // The bytes drawn on row (1-based) from column 1 to the last one drawn; '.' where nothing was.
+  std::string row_text(int row) const;
+  // The attribute of the byte drawn at row and column (1-based); 0 where nothing was drawn.
+  unsigned short attribute_at(int row, int column) const;
+};
+
+// The log, the script and the console of the current test.
 struct recording {
   std::vector<std::string> calls;
   script answers;
+  console_state console;
 };
 recording& current();
 
@@ -65,6 +87,7 @@ class recorded_test : public ::testing::Test {
   void reset() { current() = recording{}; }
   std::vector<std::string>& calls() { return current().calls; }
   script& answers() { return current().answers; }
+  const console_state& console() { return current().console; }
 
  private:
   std::streambuf* saved_ = nullptr;

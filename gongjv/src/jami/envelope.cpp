@@ -164,8 +164,8 @@ unsigned char* bytes(std::string& s) {
 
 }  // namespace
 
-// The envelope functions do not compose the rounds above: they run the fast in-place rounds
-// over one buffer, allocated once.
+// The public envelope functions: the rounds above over one buffer, allocated once, rather than
+// a composition of the single rounds of layers.cpp.
 std::string jami::encryptFiveTimes(const std::string& plain) {
   const std::size_t size = detail::envelope_size(plain.size());
   std::string envelope = detail::large_buffer(size);
