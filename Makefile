@@ -31,7 +31,7 @@ sanitize-test:
 tsan-test:
 	@scripts/need-packages $(NATIVE_PACKAGES)
 	cmake --preset tsan
-	cmake --build --preset tsan --target cipher_tests jami_files_tests
+	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests
 	ctest --preset tsan
 
 windows-test:
