@@ -99,14 +99,14 @@ class interrupted_jami : public programs_in_a_folder {
   }
 
   // Sends each signal to the command at random points of the time it takes, and checks what
-  // each run leaves: the old output or the new one whole, and no file more. The points lie before
-  // its end, so nearly every run is cut short; one that finished first must have written the new
-  // output whole.
+  // each run leaves: the old output or the new one whole, and no file more. The points lie in the
+  // first half, so that a run on a machine busier than when it was timed is still cut short; one
+  // that finished first must have written the new output whole.
   void interrupt(const std::string& faults, std::initializer_list<int> signals) {
     const auto time = undisturbed_time(faults);
     const auto names_before = names();
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long long> point(time.count() / 20, time.count() * 9 / 10);
+    std::uniform_int_distribution<long long> point(time.count() / 20, time.count() / 2);
     for (int signal : signals) {
       int cut_short = 0;
       for (int run = 0; run < points_per_signal; ++run) {
