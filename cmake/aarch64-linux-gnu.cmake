@@ -1,4 +1,6 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler.
+include(${CMAKE_CURRENT_LIST_DIR}/missing.cmake)
+gongjv_require_compiler(aarch64-linux-gnu-g++ g++-aarch64-linux-gnu)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

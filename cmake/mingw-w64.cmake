@@ -1,4 +1,6 @@
 # Cross build for 64-bit Windows with MinGW-w64 (posix threads, as GoogleTest needs them).
+include(${CMAKE_CURRENT_LIST_DIR}/missing.cmake)
+gongjv_require_compiler(x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
