@@ -1,13 +1,15 @@
 # Every target sets itself up: missing Debian packages are installed when run as root, and
 # otherwise named with the exact apt-get line to run.
 NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux \
-                   libvterm-dev bsdutils
+                   libvterm-dev pkgconf bsdutils
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest bsdutils
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu qemu-user googletest bsdutils
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev
+PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
 
-.PHONY: run test sanitize-test tsan-test windows-test aarch64-test bench fuzz format clean
+.PHONY: run test sanitize-test tsan-test windows-test aarch64-test bench fuzz package-check format \
+        clean
 
 run:
 	@scripts/need-packages $(NATIVE_PACKAGES)
@@ -57,6 +59,11 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	tests/fuzz/run build-fuzz $(or $(FUZZ_SECONDS),60)
+
+# Installs, packages and uses what a user gets; as root the .deb is installed and removed again.
+package-check:
+	@scripts/need-packages $(PACKAGE_CHECK_PACKAGES)
+	scripts/package-check
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' gongjv/include/gongjv)

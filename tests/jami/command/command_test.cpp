@@ -151,7 +151,7 @@ TEST_F(jami_command, help_and_version_go_to_standard_output) {
   for (const char* help : {"--help", "-h"}) {
     auto helped = run(help);
     EXPECT_EQ(helped.status, 0);
-    EXPECT_EQ(helped.standard_output.rfind("usage: jami encrypt INPUT OUTPUT", 0), 0u);
+    EXPECT_EQ(helped.standard_output.rfind("Usage: jami encrypt INPUT OUTPUT", 0), 0u);
     EXPECT_NE(helped.standard_output.find("jami has no key"), std::string::npos);
     EXPECT_EQ(helped.standard_error, "");
   }
@@ -185,7 +185,7 @@ TEST_F(jami_command, wrong_usage_exits_2_with_the_reason_and_the_usage) {
     auto wrong = run(c.arguments);
     EXPECT_EQ(wrong.status, 2) << c.arguments;
     EXPECT_EQ(wrong.standard_output, "") << c.arguments;
-    EXPECT_EQ(wrong.standard_error.rfind(std::string("jami: ") + c.reason + "\nusage: ", 0), 0u)
+    EXPECT_EQ(wrong.standard_error.rfind(std::string("jami: ") + c.reason + "\nUsage: ", 0), 0u)
         << c.arguments;
   }
 }
