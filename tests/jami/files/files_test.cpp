@@ -137,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                      failure_case::absent, "文件可能已被篡改或不是有效的加密文件",
                      failure_case::no_path},
         failure_case{"decrypt_wrong_marker", false, failure_case::content,
-                     // Appended rather than "\x06" + ...: gcc 12 at -O3 warns falsely
-                     // (-Wrestrict) on a literal plus a temporary string.
-                     std::string("\x06").append(envelope, 1), failure_case::old_content,
+                     "\x06" + envelope.substr(1), failure_case::old_content,
                      "文件可能已被篡改或不是有效的加密文件", failure_case::no_path},
         failure_case{"decrypt_marker_alone", false, failure_case::content, "\x05",
                      failure_case::absent, "文件可能已被篡改或不是有效的加密文件",

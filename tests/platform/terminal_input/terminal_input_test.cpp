@@ -148,9 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where one read ends and the next begins changes nothing, except right after an escape byte.
 TEST(input_decoder, reads_split_anywhere_give_what_one_read_gives) {
-  // Appended rather than "q" + report(...): gcc 12 at -O3 warns falsely (-Wrestrict) on a
-  // literal plus a temporary string.
-  const std::string input = std::string("q").append(report(left, 12, 34)) + "\x1b[1;5C\x1bOA" +
+  const std::string input = "q" + report(left, 12, 34) + "\x1b[1;5C\x1bOA" +
                             report(motion, 100, 200) + "\x1b[" + std::string(29, '2') + "B\x1b[" +
                             std::string(30, '3') + "C" + "\x1b[<0;x" + report(right, 5, 6, 'm') +
                             "Z";
@@ -164,7 +162,7 @@ TEST(input_decoder, reads_split_anywhere_give_what_one_read_gives) {
 
 TEST(input_decoder, a_press_is_answered_once_and_a_held_button_until_released) {
   input_decoder decoder;
-  decoder.feed(std::string("q").append(report(left, 1, 1)));  // as above, for gcc 12
+  decoder.feed("q" + report(left, 1, 1));
   EXPECT_TRUE(decoder.take('Q'));
   EXPECT_FALSE(decoder.take('Q'));
   EXPECT_TRUE(decoder.take(vk_lbutton));
