@@ -86,10 +86,10 @@ int error_from(const char* text) {
 
 // Reads GONGJV_FAULTS once, before main.
 __attribute__((constructor)) void read_faults() {
-  const char* spec = std::getenv("GONGJV_FAULTS");
-  if (!spec) return;
+  const char* wanted = std::getenv("GONGJV_FAULTS");
+  if (!wanted) return;
   char copy[1024];
-  std::strncpy(copy, spec, sizeof copy - 1);
+  std::strncpy(copy, wanted, sizeof copy - 1);
   copy[sizeof copy - 1] = '\0';
   char* entry_state = nullptr;
   for (char* entry = strtok_r(copy, ",", &entry_state); entry;
