@@ -1,11 +1,13 @@
 # Every target sets itself up: missing Debian packages are installed when run as root, and
 # otherwise named with the exact apt-get line to run.
-NATIVE_PACKAGES := cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev tmux \
-                   libvterm-dev pkgconf bsdutils
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest bsdutils
-AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu qemu-user googletest bsdutils
+NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libgtest-dev libgmock-dev libbenchmark-dev \
+                   tmux libvterm-dev pkgconf bsdutils
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest \
+                    bsdutils
+AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
+                    bsdutils
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
-FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
 
 .PHONY: run test sanitize-test tsan-test windows-test aarch64-test bench fuzz package-check format \

@@ -3,6 +3,17 @@
 # the build. Each suite's own CMakeLists.txt then finds them again, at no cost.
 include(${CMAKE_CURRENT_LIST_DIR}/missing.cmake)
 
+# The library counts the display cells of UTF-8 text from these.
+set(GONGJV_UNICODE_DATA /usr/share/unicode CACHE PATH "The Unicode data files")
+set(GONGJV_UNICODE_DATA_FILES ${GONGJV_UNICODE_DATA}/extracted/DerivedGeneralCategory.txt
+    ${GONGJV_UNICODE_DATA}/extracted/DerivedEastAsianWidth.txt
+    ${GONGJV_UNICODE_DATA}/HangulSyllableType.txt)
+foreach(file IN LISTS GONGJV_UNICODE_DATA_FILES)
+  if(NOT EXISTS ${file})
+    gongjv_missing("The Unicode data files" unicode-data)
+  endif()
+endforeach()
+
 if(GONGJV_TESTS)
   if(CMAKE_CROSSCOMPILING)
     # Debian ships GoogleTest as source for other targets.

@@ -105,6 +105,10 @@ bool output_is_terminal() {
   return current().answers.output_terminal;
 }
 
+text_encoding output_encoding() {
+  return current().answers.output_encoding;
+}
+
 bool set_text_attribute(unsigned short attribute) {
   log("set_text_attribute", attribute);
   if (!current().answers.attribute_succeeds) return false;

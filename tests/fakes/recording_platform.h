@@ -41,6 +41,8 @@ struct script {
   int font_height = 16;
   std::map<int, short> key_states;  // virtual key -> GetKeyState result
   bool output_terminal = false;
+  // A console in code page 936, as the helpers were first written for.
+  platform::text_encoding output_encoding = platform::text_encoding::one_cell_per_byte;
   std::optional<unsigned long long> free_inodes;  // none: the file system does not say
   // make_folder answers by path, each given once; after that, and for every other path, the
   // folder is made.

@@ -23,6 +23,11 @@ inline constexpr unsigned short key_down = 0x8000;
 // window and mouse input, insert mode, Quick Edit and extended flags.
 inline constexpr unsigned long fresh_input_mode = 0x1F7;
 
+// How a console turns the bytes of a text into cells: as UTF-8, each character in its display
+// width, or one cell for each byte, which a console in a code page such as 936 does, where a GBK
+// character is two bytes and two cells.
+enum class text_encoding { utf8, one_cell_per_byte };
+
 struct rect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -33,6 +38,7 @@ struct point {
 
 // Text, cursor and screen of standard output.
 bool output_is_terminal();
+text_encoding output_encoding();
 bool set_text_attribute(unsigned short attribute);
 bool move_cursor(short x, short y);  // 0-based; refused outside the screen
 bool set_cursor_info(unsigned size, bool visible);

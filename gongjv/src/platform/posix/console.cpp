@@ -15,6 +15,11 @@ bool output_is_terminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+// Terminals here speak UTF-8, as the program's texts are written.
+text_encoding output_encoding() {
+  return text_encoding::utf8;
+}
+
 namespace {
 
 // The attribute bits beyond the colours that a terminal can show.

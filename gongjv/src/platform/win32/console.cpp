@@ -13,6 +13,12 @@ bool output_is_terminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// Any code page but UTF-8 draws a byte in a cell: a single-byte one trivially, and a double-byte
+// one such as 936 draws a two-byte character two cells wide.
+text_encoding output_encoding() {
+  return GetConsoleOutputCP() == CP_UTF8 ? text_encoding::utf8 : text_encoding::one_cell_per_byte;
+}
+
 bool set_text_attribute(unsigned short attribute) {
   // Text still in the stream's buffer must come out in the attribute it was written under.
   std::cout.flush();
