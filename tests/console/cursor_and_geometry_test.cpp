@@ -61,6 +61,33 @@ TEST_F(cursor_and_geometry, centring_starts_text_half_its_length_left_of_the_cen
   }
 }
 
+// Half the text's cells left of the centre: "文件" is four cells on a terminal, and in GBK
+// (CEC4 BCFE) four bytes, four cells, on a console in code page 936.
+TEST_F(cursor_and_geometry, centring_counts_the_cells_of_the_output_encoding) {
+  struct encoding_case {
+    platform::text_encoding encoding;
+    const char* text;
+    const char* move;
+    pair_result range;
+  };
+  for (const auto& [encoding, text, move, range] : {
+           encoding_case{platform::text_encoding::utf8, "文件", "move_cursor 9 4", {10, 14}},
+           encoding_case{platform::text_encoding::utf8, "文件ab", "move_cursor 8 4", {9, 15}},
+           encoding_case{platform::text_encoding::utf8, "abcdef", "move_cursor 8 4", {9, 15}},
+           encoding_case{platform::text_encoding::one_cell_per_byte,
+                         "\xCE\xC4\xBC\xFE",
+                         "move_cursor 9 4",
+                         {10, 14}},
+       }) {
+    SCOPED_TRACE(text);
+    reset();
+    answers().output_encoding = encoding;
+    ydgb_zj_sc(5, text);
+    EXPECT_EQ(calls().at(1), move);
+    EXPECT_EQ(ydgb_zj_hl(text), range);
+  }
+}
+
 TEST_F(cursor_and_geometry, centring_uses_the_height_not_the_width) {
   answers().client = {0, 0, 800, 160};  // 10 rows of 100 columns
   ydgb_zj(2, 4);

@@ -18,7 +18,10 @@ class hover_buttons : public fake::recorded_test {
     recorded_test::SetUp();
     place();
   }
-  void place() { answers().client_origin = {100, 50}; }
+  void place() {
+    answers().client_origin = {100, 50};
+    answers().output_encoding = encoding_;
+  }
   void put_mouse_on(int row, int column) {
     answers().mouse = {100 + (column - 1) * 8, 50 + (row - 1) * 16};
   }
@@ -42,6 +45,9 @@ class hover_buttons : public fake::recorded_test {
 
   // How often a primitive was called.
   long count(const std::string& call) { return std::count(calls().begin(), calls().end(), call); }
+
+  // How the console draws text, kept across reset() by place().
+  platform::text_encoding encoding_ = platform::text_encoding::one_cell_per_byte;
 };
 
 std::vector<int> columns_from(int first, int last) {
@@ -165,11 +171,19 @@ struct layout_case {
 
 class hover_layouts : public hover_buttons, public ::testing::WithParamInterface<layout_case> {};
 
+// ASCII takes the same cells whether the console counts bytes or UTF-8 characters.
 TEST_P(hover_layouts, draw_where_they_should_and_answer_over_their_range) {
   const auto& layout = GetParam();
-  layout.button();
-  EXPECT_EQ(drawn_row(), layout.drawn);
-  EXPECT_EQ(pressable_columns(5, layout.button), columns_from(layout.first, layout.last));
+  for (auto encoding :
+       {platform::text_encoding::one_cell_per_byte, platform::text_encoding::utf8}) {
+    SCOPED_TRACE(encoding == platform::text_encoding::utf8 ? "UTF-8" : "one cell per byte");
+    encoding_ = encoding;
+    reset();
+    place();
+    layout.button();
+    EXPECT_EQ(drawn_row(), layout.drawn);
+    EXPECT_EQ(pressable_columns(5, layout.button), columns_from(layout.first, layout.last));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +210,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "..bbbb[LLL]aa", 8, 10},
         layout_case{"pddj_kh_negative_column", [] { return pddj_kh(5, -3, 12, "LL", "b", "a"); },
                     "]a", -1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Labels of CJK characters as a terminal (UTF-8) and a console in code page 936 (GBK) draw
+// them, two cells each: flush against their brackets, and lit over the cells they cover (and,
+// centred, the one after an even width, as for ASCII). "设置" in GBK is C9E8 D6C3, "更多" B8FC
+// B6E0.
+struct wide_label_case {
+  const char* name;
+  platform::text_encoding encoding;
+  std::function<bool()> button;
+  const char* drawn;  // row 5 from column 1
+  int first, last;    // the mouse range
+};
+
+class wide_labels : public hover_buttons, public ::testing::WithParamInterface<wide_label_case> {};
+
+TEST_P(wide_labels, sit_flush_and_answer_over_their_cells) {
+  const auto& layout = GetParam();
+  encoding_ = layout.encoding;
+  place();
+  layout.button();
+  EXPECT_EQ(drawn_row(), layout.drawn);
+  EXPECT_EQ(pressable_columns(5, layout.button), columns_from(layout.first, layout.last));
+}
+
+constexpr auto utf8 = platform::text_encoding::utf8;
+constexpr auto code_page_936 = platform::text_encoding::one_cell_per_byte;
+
+INSTANTIATE_TEST_SUITE_P(
+    utf8_and_code_page_936, wide_labels,
+    ::testing::Values(wide_label_case{"pddj_zj_utf8", utf8, [] { return pddj_zj(5, 12, "设置"); },
+                                      ".........设置", 10, 14},
+                      wide_label_case{"pddj_zj_kh_utf8", utf8,
+                                      [] { return pddj_zj_kh(5, 12, "设置", "-- ", " --"); },
+                                      ".....-- [设置] --", 10, 14},
+                      wide_label_case{"pddj_zj_kh_odd_utf8", utf8,
+                                      [] { return pddj_zj_kh(5, 12, "设a", "-- ", " --"); },
+                                      "......-- [设a] --", 11, 13},
+                      wide_label_case{"pddj_kh_utf8", utf8,
+                                      [] { return pddj_kh(5, 3, 12, "设置", "更多 ", "a"); },
+                                      "..更多 [设置]a", 9, 12},
+                      wide_label_case{
+                          "pddj_zj_kh_code_page_936", code_page_936,
+                          [] { return pddj_zj_kh(5, 12, "\xC9\xE8\xD6\xC3", "-- ", " --"); },
+                          ".....-- [\xC9\xE8\xD6\xC3] --", 10, 14},
+                      wide_label_case{"pddj_kh_code_page_936", code_page_936,
+                                      [] {
+                                        return pddj_kh(5, 3, 12, "\xC9\xE8\xD6\xC3",
+                                                       "\xB8\xFC\xB6\xE0 ", "a");
+                                      },
+                                      "..\xB8\xFC\xB6\xE0 [\xC9\xE8\xD6\xC3]a", 9, 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(hover_buttons, bracket_frames_are_drawn_in_the_attribute_in_force_before) {

@@ -36,6 +36,24 @@ std::string hex(unsigned long value) {
   return text.str();
 }
 
+// How many bytes the UTF-8 character that starts with lead has; a stray byte stands alone.
+std::size_t utf8_length(unsigned char lead) {
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+void draw(char byte) {
+  auto& console = current().console;
+  std::string& text = console.unfinished;
+  text += byte;
+  const bool utf8 = current().answers.output_encoding == platform::text_encoding::utf8;
+  if (utf8 && text.size() < utf8_length(static_cast<unsigned char>(text.front()))) return;
+  const auto lead = static_cast<unsigned char>(text.front());
+  const bool ideograph = utf8 && text.size() == 3 && lead >= 0xE4 && lead <= 0xE9;
+  console.cells[{console.y, console.x++}] = {text, console.attribute};
+  if (ideograph) console.cells[{console.y, console.x++}] = {"", console.attribute};
+  text.clear();
+}
+
 // Appends what is written to std::cout to the log; consecutive writes join one entry, and a
 // flush is an entry of its own, so that a test sees whether text left before what follows.
 class recording_buffer : public std::streambuf {
@@ -52,10 +70,7 @@ class recording_buffer : public std::streambuf {
     return traits_type::not_eof(c);
   }
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    auto& console = current().console;
-    for (std::streamsize i = 0; i < count; ++i) {
-      console.cells[{console.y, console.x++}] = {bytes[i], console.attribute};
-    }
+    for (std::streamsize i = 0; i < count; ++i) draw(bytes[i]);
     auto& calls = current().calls;
     if (calls.empty() || calls.back().rfind("write ", 0) != 0) calls.emplace_back("write ");
     calls.back().append(bytes, static_cast<std::size_t>(count));
@@ -69,11 +84,12 @@ recording_buffer cout_recorder;
 
 std::string console_state::row_text(int row) const {
   std::string line;
-  for (const auto& [at, drawn] : cells) {
-    const auto [y, x] = at;
-    if (y != row - 1 || x < 0) continue;
-    if (line.size() <= static_cast<std::size_t>(x)) line.resize(x + 1, '.');
-    line[x] = drawn.byte;
+  int next = 0;
+  for (auto drawn = cells.lower_bound({row - 1, 0});
+       drawn != cells.end() && drawn->first.first == row - 1; ++drawn) {
+    line.append(static_cast<std::size_t>(drawn->first.second - next), '.');
+    line += drawn->second.text;
+    next = drawn->first.second + 1;
   }
   return line;
 }

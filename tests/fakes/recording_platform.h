@@ -54,18 +54,22 @@ struct script {
 // What the console shows and holds after the calls so far: the outcome a test checks, whatever
 // order the calls came in. Text written to std::cout lands at the cursor in the attribute then
 // in force, as it does on the console (whose back ends flush std::cout before every change).
+// A byte takes a cell of its own, unless the script's output encoding is UTF-8: then a character
+// does, and the ideographs of U+4000 to U+9FFF take two, the second left empty. (Enough for the
+// tests' texts, and counted apart from the library's own widths.)
 struct console_state {
   unsigned short attribute = 7;  // a fresh console's grey on black
   int x = 0, y = 0;              // the cursor, 0-based
   bool cursor_visible = true;
   unsigned cursor_size = 25;
   struct cell {
-    char byte = 0;
+    std::string text;  // the bytes drawn there
     unsigned short attribute = 0;
   };
   std::map<std::pair<int, int>, cell> cells;  // by (row, column), 0-based
+  std::string unfinished;                     // the first bytes of a UTF-8 character written so far
 
-  // The bytes drawn on row (1-based) from column 1 to the last one drawn; '.' where nothing was.
+  // The text drawn on row (1-based) from column 1 to the last one drawn; '.' where nothing was.
   std::string row_text(int row) const;
   // The attribute of the byte drawn at row and column (1-based); 0 where nothing was drawn.
   unsigned short attribute_at(int row, int column) const;

@@ -1,6 +1,7 @@
 #include <gongjv>
 #include <iostream>
 
+#include "console/cell_width.h"
 #include "platform/console.h"
 
 namespace gongjv {
@@ -20,7 +21,7 @@ long long centre_column() {
 }
 
 long long half_length(const std::string& text) {
-  return static_cast<long long>(text.size() >> 1);
+  return static_cast<long long>(cells_on_output(text) >> 1);
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #include <gongjv>
 #include <iostream>
 
+#include "console/cell_width.h"
+
 namespace gongjv {
 namespace {
 
 constexpr long long left_mouse_button = 0x01;  // VK_LBUTTON
 constexpr int after_button = 15;               // bright white on black
 
-long long length(const std::string& text) {
-  return static_cast<long long>(text.size());
+long long cells(const std::string& text) {
+  return static_cast<long long>(cells_on_output(text));
 }
 
 }  // namespace
@@ -36,11 +38,11 @@ bool pddj_zj(int row, int attribute, std::string text) {
 
 bool pddj_zj_kh(int row, int attribute, std::string label, std::string before, std::string after) {
   const auto [first, last] = ydgb_zj_hl(label);
-  ydgb(row, first - length(before) - 1);
+  ydgb(row, first - cells(before) - 1);
   std::cout << before << '[';
   // Right after the label for every length: at the last column of the mouse range, an odd
   // label would cover its own bracket.
-  ydgb(row, first + length(label));
+  ydgb(row, first + cells(label));
   std::cout << ']' << after;
   const int column = static_cast<int>(first);
   return pdbj(row, column, column, static_cast<int>(last), attribute, std::move(label));
@@ -48,8 +50,8 @@ bool pddj_zj_kh(int row, int attribute, std::string label, std::string before, s
 
 bool pddj_kh(int row, int column, int attribute, std::string label, std::string before,
              std::string after) {
-  const long long label_column = column + length(before) + 1;
-  const long long label_end = label_column + length(label) - 1;
+  const long long label_column = column + cells(before) + 1;
+  const long long label_end = label_column + cells(label) - 1;
   ydgb(row, column);
   std::cout << before << '[';
   ydgb(row, label_end + 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "screen.h"
 #include "tmux_session.h"
@@ -24,9 +25,10 @@ std::string click(int row, int column) {
   return mouse(0, row, column) + mouse(0, row, column, 'm');
 }
 
-// The buttons' rows; every label is two wide characters from column 7, but "帮助" from 10.
+// The buttons' rows; every label is two wide characters, four cells, from column 8, but "帮助"
+// from 10.
 constexpr int start_row = 4, settings_row = 6, help_row = 8, quit_row = 10;
-constexpr int label_column = 7;
+constexpr int label_column = 8;
 
 class menu_in_tmux : public ::testing::Test {
  protected:
@@ -100,6 +102,19 @@ TEST_F(menu_in_tmux, ignores_a_click_beside_the_buttons) {
   pane.type(move_to(start_row, label_column));
   ASSERT_TRUE(pane.wait_for([&] { return at(start_row, label_column).background == 10; }));
   EXPECT_FALSE(shows("点击了"));
+}
+
+// "帮助" takes columns 10 to 13, after "more: [" from column 3; djde1(8) is 14, bright yellow,
+// index 11 on the terminal.
+TEST_F(menu_in_tmux, a_chinese_label_sits_flush_and_lights_up_to_its_last_cell) {
+  EXPECT_TRUE(shows("-- [设置] --")) << pane.capture(false);
+  EXPECT_TRUE(shows("more: [帮助]")) << pane.capture(false);
+  for (const auto& [column, lit] : {std::pair{10, true}, {9, false}, {13, true}, {14, false}}) {
+    pane.type(move_to(help_row, column));
+    EXPECT_TRUE(pane.wait_for([&] { return (at(help_row, 10).background == 11) == lit; }))
+        << "mouse on column " << column << '\n'
+        << pane.capture(true);
+  }
 }
 
 TEST_F(menu_in_tmux, quits_on_q) {
