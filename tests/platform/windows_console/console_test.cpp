@@ -166,6 +166,20 @@ TEST_F(windows_console, geometry_comes_from_the_foreground_window) {
   EXPECT_EQ(GetActiveWindowSize(), (pair_result{0, 0}));
 }
 
+// "设置" in UTF-8 is six bytes and four cells; a console in any code page but UTF-8 draws a
+// byte in a cell.
+TEST_F(windows_console, centring_counts_cells_in_the_console_output_code_page) {
+  const UINT saved = GetConsoleOutputCP();
+  for (const auto& [code_page, range] :
+       {std::pair{65001u, pair_result{4, 8}}, std::pair{936u, pair_result{3, 9}},
+        std::pair{437u, pair_result{3, 9}}}) {
+    SCOPED_TRACE(code_page);
+    ASSERT_TRUE(SetConsoleOutputCP(code_page));
+    EXPECT_EQ(ydgb_zj_hl("设置"), range);
+  }
+  SetConsoleOutputCP(saved);
+}
+
 TEST_F(windows_console, centring_places_text_around_the_centre_column) {
   ydgb_zj_sc(4, "abcd");
   std::cout.flush();
