@@ -11,7 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # The ranges of the lines of FILE whose value matches PATTERN, as first-last.
 function(read_ranges file pattern out)
-  file(STRINGS ${file} lines REGEX "^(# @missing: )?[0-9A-F]+(\\.\\.[0-9A-F]+)? *; *(${pattern})( |#|$)")
+  file(STRINGS ${file} lines
+       REGEX "^(# @missing: )?[0-9A-F]+(\\.\\.[0-9A-F]+)? *; *(${pattern})( |#|$)")
   set(ranges)
   foreach(line IN LISTS lines)
     string(REGEX MATCH "([0-9A-F]+)(\\.\\.([0-9A-F]+))?" range "${line}")
