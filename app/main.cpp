@@ -86,6 +86,12 @@ std::optional<std::string> ask_location() {
   return location;
 }
 
+// The dialogue's last line. On a terminal it is ended, so that the shell's prompt comes on a
+// line of its own; a file or a pipe gets exactly the text.
+bool say_last(std::string_view text) {
+  return say(std::string(text) + (gongjv::output_is_terminal() ? "\n" : ""));
+}
+
 }  // namespace
 
 int main() {
@@ -114,8 +120,8 @@ int main() {
   progress.erase();
   if (!outcome.complete) {
     complain("cannot make " + shown(outcome.failed_path) + ": " + outcome.reason);
-    say(texts::failed);
+    say_last(texts::failed);
     return 1;
   }
-  return say(texts::done) ? 0 : 1;
+  return say_last(texts::done) ? 0 : 1;
 }

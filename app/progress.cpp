@@ -34,6 +34,7 @@ void progress_line::update(unsigned long long reached) {
 
 void progress_line::erase() {
   if (drawn_width_ == 0) return;
-  say('\r' + std::string(drawn_width_, ' ') + '\r');
+  // In the terminal's own colours: the dialogue's attribute would leave a bar of its background.
+  gongjv::erase_line();
   drawn_width_ = 0;
 }

@@ -160,6 +160,26 @@ void clear_screen() {
   log("clear_screen");
 }
 
+void erase_line() {
+  log("erase_line");
+  auto& console = current().console;
+  std::erase_if(console.cells, [&](const auto& cell) { return cell.first.first == console.y; });
+  console.x = 0;
+}
+
+bool enter_full_screen() {
+  log("enter_full_screen");
+  return current().answers.output_terminal;
+}
+
+void leave_full_screen() {
+  log("leave_full_screen");
+}
+
+void end_console_use() {
+  log("end_console_use");
+}
+
 bool read_input_mode(unsigned long& mode) {
   log("read_input_mode");
   if (!current().answers.input_mode_readable) return false;

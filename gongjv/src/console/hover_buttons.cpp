@@ -6,9 +6,6 @@
 namespace gongjv {
 namespace {
 
-constexpr long long left_mouse_button = 0x01;  // VK_LBUTTON
-constexpr int after_button = 15;               // bright white on black
-
 long long cells(const std::string& text) {
   return static_cast<long long>(cells_on_output(text));
 }
@@ -23,10 +20,9 @@ bool pdbj(int row, int column, int first, int last, int attribute, std::string t
   ydgb(row, column);
   // Lit, the colour becomes the background; unsigned, so a large attribute cannot overflow.
   de(hovered ? static_cast<int>((static_cast<unsigned>(attribute) << 4) & 0xFFFF) : attribute);
-  // The text must reach the console while its attribute is in force.
-  std::cout << text << std::flush;
-  const bool pressed = hovered && axj(left_mouse_button);
-  de(after_button);
+  std::cout << text;
+  const bool pressed = hovered && axj(key::left_button);
+  de(attribute::white);
   return pressed;
 }
 

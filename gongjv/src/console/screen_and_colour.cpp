@@ -1,4 +1,5 @@
-// The whole screen: its size, title, clearing and the colour of the text written next.
+// The whole screen: its size, title, clearing, the colour of the text written next, and the
+// end of the program's use of it.
 #include <gongjv>
 
 #include "platform/console.h"
@@ -21,6 +22,22 @@ void cd(int milliseconds) {
 
 void de(int attribute) {
   platform::set_text_attribute(static_cast<unsigned short>(attribute));
+}
+
+void erase_line() {
+  platform::erase_line();
+}
+
+void end_console_use() {
+  platform::end_console_use();
+}
+
+full_screen::full_screen() {
+  platform::enter_full_screen();
+}
+
+full_screen::~full_screen() {
+  platform::leave_full_screen();
 }
 
 }  // namespace gongjv

@@ -45,6 +45,16 @@ bool set_cursor_info(unsigned size, bool visible);
 void set_console_size(int columns, int lines);
 void set_title(const std::string& title);
 void clear_screen();
+void erase_line();  // the cursor's line, in the console's default colours
+
+// A screen of the program's own, the one found shown again when it ends: a terminal's alternate
+// screen, a new console screen buffer made active on Windows. Fails when output is no console.
+bool enter_full_screen();
+void leave_full_screen();
+
+// Puts back what the helpers changed on the console: the colours, the cursor, the input mode,
+// and on a terminal mouse tracking and raw input.
+void end_console_use();
 
 // The input mode of standard input.
 bool read_input_mode(unsigned long& mode);

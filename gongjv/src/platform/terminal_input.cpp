@@ -1,39 +1,36 @@
 #include "platform/terminal_input.h"
 
 #include <charconv>
+#include <gongjv>
 
 namespace gongjv::platform::terminal {
 namespace {
-
-// Windows virtual-key codes. The three mouse buttons double as bits of a button set.
-constexpr int vk_lbutton = 0x01, vk_rbutton = 0x02, vk_mbutton = 0x04;
-constexpr int vk_back = 0x08, vk_tab = 0x09, vk_return = 0x0D, vk_shift = 0x10;
-constexpr int vk_control = 0x11, vk_escape = 0x1B, vk_end = 0x23, vk_home = 0x24;
-constexpr int vk_left = 0x25, vk_up = 0x26, vk_right = 0x27, vk_down = 0x28;
 
 constexpr char escape = '\x1b';
 // A control sequence longer than this is noise, not one cut short.
 constexpr std::size_t longest_sequence = 32;
 
+// The three mouse buttons' virtual-key codes double as bits of a button set.
 bool is_mouse_button(int virtual_key) {
-  return virtual_key == vk_lbutton || virtual_key == vk_rbutton || virtual_key == vk_mbutton;
+  return virtual_key == key::left_button || virtual_key == key::right_button ||
+         virtual_key == key::middle_button;
 }
 
 // The key of the final byte of CSI A..D, H, F or SS3 A..D, H, F; 0 for any other.
 int cursor_key(char final_byte) {
   switch (final_byte) {
     case 'A':
-      return vk_up;
+      return key::up;
     case 'B':
-      return vk_down;
+      return key::down;
     case 'C':
-      return vk_right;
+      return key::right;
     case 'D':
-      return vk_left;
+      return key::left;
     case 'H':
-      return vk_home;
+      return key::home;
     case 'F':
-      return vk_end;
+      return key::end;
     default:
       return 0;
   }
@@ -71,7 +68,7 @@ void input_decoder::feed(std::string_view bytes) {
 // bytes are looked at, so that where one read ends and the next begins changes nothing.
 std::size_t input_decoder::decode_escape(std::string_view rest) {
   if (rest.size() == 1 || (rest[1] != '[' && rest[1] != 'O')) {
-    typed_.set(vk_escape);
+    typed_.set(key::escape);
     return 1;
   }
   rest = rest.substr(0, longest_sequence);
@@ -118,7 +115,7 @@ void input_decoder::mouse_report(int code, cell position, bool released) {
   mouse_seen_ = true;
   constexpr int motion = 32, wheel_or_extra = 64 | 128;
   if (code & wheel_or_extra) return;
-  constexpr int buttons[] = {vk_lbutton, vk_mbutton, vk_rbutton, 0};
+  constexpr int buttons[] = {key::left_button, key::middle_button, key::right_button, 0};
   const unsigned button = static_cast<unsigned>(buttons[code & 3]);
   if (code & motion) {
     if (button == 0) held_ = pressed_ = 0;
@@ -137,18 +134,18 @@ void input_decoder::type_cursor_key(char final_byte) {
 
 void input_decoder::type(unsigned char byte) {
   if (byte == '\r' || byte == '\n') {
-    typed_.set(vk_return);
+    typed_.set(key::enter);
   } else if (byte == '\t') {
-    typed_.set(vk_tab);
+    typed_.set(key::tab);
   } else if (byte == 0x7F || byte == '\b') {
-    typed_.set(vk_back);
+    typed_.set(key::backspace);
   } else if (byte >= 0x01 && byte <= 0x1A) {
-    typed_.set(vk_control);
+    typed_.set(key::control);
     typed_.set('A' + byte - 1);
   } else if (byte >= 'a' && byte <= 'z') {
     typed_.set(byte - 'a' + 'A');
   } else if (byte >= 'A' && byte <= 'Z') {
-    typed_.set(vk_shift);
+    typed_.set(key::shift);
     typed_.set(byte);
   } else if (byte == ' ' || (byte >= '0' && byte <= '9')) {
     typed_.set(byte);  // their virtual-key codes are their characters

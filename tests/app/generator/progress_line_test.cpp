@@ -45,7 +45,8 @@ TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then
   line.erase();
   line.erase();
   EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%", "flush", "write \r2000 / 2000  100%",
-                                   "flush", "write \r" + std::string(17, ' ') + "\r", "flush"));
+                                   "flush", "erase_line"));
+  EXPECT_EQ(console().row_text(1), "");
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ TEST(wenjian_on_terminal_test, sizes_titles_and_colours_the_terminal_before_aski
   gongjv::testing::temp_folder tree;
   const auto run = run_on_terminal("1 2 ./\n", tree.at());
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.bytes,
-              StartsWith("\x1b[8;25;50t\x1b]0;文件\a\x1b[0;97;40m请输入你想要堆叠的层数\r\n>>"));
+  EXPECT_THAT(
+      run.bytes,
+      StartsWith("\x1b[8;25;50t\x1b[22;0t\x1b]0;文件\a\x1b[0;97;40m请输入你想要堆叠的层数\r\n>>"));
 }
 
 // The terminal turns each line end into CR LF. What the terminal back end writes when the
@@ -44,7 +45,7 @@ TEST(wenjian_on_terminal_test, ends_with_the_last_line_alone) {
   gongjv::testing::temp_folder tree;
   const auto run = run_on_terminal("2 3 ./\n", tree.at());
   EXPECT_EQ(run.status, 0);
-  const std::regex ending("[^]*\r\n>>生成中...\r\n生成成功(\x1b\\[[0-9;?]*[a-zA-Z])*");
+  const std::regex ending("[^]*\r\n>>生成中...\r\n生成成功\r\n(\x1b\\[[0-9;?]*[a-zA-Z])*");
   EXPECT_TRUE(std::regex_match(run.bytes, ending)) << run.bytes;
 }
 

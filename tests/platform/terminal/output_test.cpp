@@ -75,6 +75,7 @@ TEST(terminal_output, window_size_is_the_terminals_rows_and_columns) {
 TEST(terminal_output, ycgb_hides_the_cursor_until_the_program_ends) {
   pty_child child(rows, columns, [](child_link& link) {
     ycgb();
+    std::cout.flush();
     link.ready();
     link.wait_go();
   });

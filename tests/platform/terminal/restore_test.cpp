@@ -20,11 +20,12 @@ constexpr int rows = 24, columns = 80;
 constexpr tcflag_t line_modes = ICANON | ECHO | ISIG;
 
 // Changes everything the library changes: mouse tracking, the input mode, a hidden cursor and
-// a colour.
+// a colour; then flushes, as a program does before it waits for something else than input.
 void change_the_terminal() {
   wz(true, true);
   ycgb();
   de(12);
+  std::cout.flush();
 }
 
 // What a user sees once the program is gone: what it wrote, then the shell's next text.

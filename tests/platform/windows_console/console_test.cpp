@@ -280,6 +280,50 @@ TEST_F(windows_console, ggb_clears_the_console_window_frame_bits_only) {
   SetWindowLongA(console, GWL_STYLE, before);
 }
 
+TEST_F(windows_console, end_console_use_puts_back_the_colours_cursor_and_input_mode_found) {
+  end_console_use();  // what earlier tests changed counts as found no more
+  SetConsoleTextAttribute(output_, 0x1E);
+  DWORD found_mode = 0;
+  ASSERT_TRUE(GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &found_mode));
+  SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), found_mode | ENABLE_QUICK_EDIT_MODE);
+  pddj_zj(2, 12, "button");  // hides the cursor, Quick Edit off, attribute 15
+  ASSERT_EQ(screen().wAttributes, 15);
+
+  end_console_use();
+  EXPECT_EQ(screen().wAttributes, 0x1E);
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(output_, &cursor);
+  EXPECT_TRUE(cursor.bVisible);
+  DWORD mode = 0;
+  GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+  EXPECT_EQ(mode, found_mode | ENABLE_QUICK_EDIT_MODE);
+}
+
+TEST_F(windows_console, full_screen_draws_on_a_buffer_of_its_own_and_shows_the_found_one_again) {
+  ydgb(1, 1);
+  de(0x1E);
+  std::cout << "found" << std::flush;
+  const WORD found_attribute = screen().wAttributes;
+  {
+    const full_screen guard;
+    const HANDLE own = GetStdHandle(STD_OUTPUT_HANDLE);
+    ydgb(1, 1);
+    de(0x4F);
+    ycgb();
+    std::cout << "drawn" << std::flush;
+    std::string drawn(5, '\0');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterA(own, drawn.data(), 5, COORD{0, 0}, &read);
+    EXPECT_EQ(drawn, "drawn");
+  }
+  EXPECT_EQ(GetStdHandle(STD_OUTPUT_HANDLE), output_);
+  EXPECT_EQ(text_at(1, 1, 5), "found");
+  EXPECT_EQ(attributes_at(1, 1, 5), std::vector<WORD>(5, 0x1E));
+  EXPECT_EQ(screen().wAttributes, found_attribute);
+  std::cout << "!" << std::flush;  // standard output writes to the found buffer again
+  EXPECT_EQ(text_at(1, 6, 1), "!");
+}
+
 bool topmost(HWND window) {
   return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }

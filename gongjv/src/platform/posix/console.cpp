@@ -22,9 +22,6 @@ text_encoding output_encoding() {
 
 namespace {
 
-// The attribute bits beyond the colours that a terminal can show.
-constexpr unsigned reverse_video = 0x4000, underscore = 0x8000;
-
 // Windows colour bits are blue 1, green 2, red 4; ANSI colour indexes are red 1, green 2, blue 4.
 int ansi_colour(unsigned bits) {
   return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2);
@@ -46,8 +43,8 @@ bool set_text_attribute(unsigned short attribute) {
   sequence += std::to_string((foreground & 8 ? 90 : 30) + ansi_colour(foreground));
   sequence += ';';
   sequence += std::to_string((background & 8 ? 100 : 40) + ansi_colour(background));
-  if (attribute & reverse_video) sequence += ";7";
-  if (attribute & underscore) sequence += ";4";
+  if (attribute & attribute::reverse_video) sequence += ";7";
+  if (attribute & attribute::underscore) sequence += ";4";
   sequence += 'm';
   return terminal::write_attribute(sequence);
 }
@@ -70,14 +67,31 @@ void set_title(const std::string& title) {
     sequence += title[at];
   }
   sequence += '\a';
-  terminal::write_control(sequence);
+  terminal::write_title(sequence);
 }
 
 void clear_screen() {
   if (output_is_terminal()) terminal::write_control("\x1b[H\x1b[2J");
 }
 
+void erase_line() {
+  terminal::erase_line();
+}
+
+bool enter_full_screen() {
+  return terminal::use_alternate_screen();
+}
+
+void leave_full_screen() {
+  terminal::end_use(true);
+}
+
+void end_console_use() {
+  terminal::end_use(false);
+}
+
 void sleep_for(int milliseconds) {
+  terminal::flush_output();
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,33 +20,57 @@ namespace gongjv::platform::terminal {
 namespace {
 
 // What the library changes on a terminal, each with the sequence that sets it up and the one
-// that puts it back. The colours' sequence is the last attribute written.
+// that puts it back, in the order they are put back: the alternate screen first, since leaving
+// it restores the colours saved on entry, and the colours after it. The colours' and the title's
+// set-up is the last sequence written for them, which the session keeps.
 struct change {
   std::string_view on, off;
 };
-enum change_index { mouse_tracking, hidden_cursor, colours, change_count };
+enum change_index { alternate_screen, mouse_tracking, hidden_cursor, colours, title, change_count };
 constexpr change changes[change_count] = {
+    {"\x1b[?1049h", "\x1b[?1049l"},
     // Any-motion tracking in SGR format; put back, every tracking mode is switched off.
     {"\x1b[?1003h\x1b[?1006h", "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"},
     {"\x1b[?25l", "\x1b[?25h"},
     {{}, "\x1b[0m"},
+    // The title stack: the title found is pushed before the first change and popped at the end.
+    {"\x1b[22;0t", "\x1b[23;0t"},
 };
 
-// The last attribute sequence, in two buffers so that a handler never reads one half-written.
-struct attribute_copy {
-  char bytes[32] = {};
-  volatile sig_atomic_t length = 0;
+// The last sequence written for a change, in two buffers so that a handler never reads one
+// half-written. A sequence too long to keep is not set up again.
+template <std::size_t size>
+class kept_sequence {
+ public:
+  void keep(std::string_view sequence) {
+    copy& spare = copies_[1 - current_];
+    const std::size_t kept = sequence.size() <= size ? sequence.size() : 0;
+    std::memcpy(spare.bytes, sequence.data(), kept);
+    spare.length = static_cast<sig_atomic_t>(kept);
+    current_ = 1 - current_;
+  }
+  std::string_view get() const {  // async-signal-safe
+    const copy& now = copies_[current_];
+    return {now.bytes, static_cast<std::size_t>(now.length)};
+  }
+
+ private:
+  struct copy {
+    char bytes[size] = {};
+    volatile sig_atomic_t length = 0;
+  };
+  copy copies_[2];
+  volatile sig_atomic_t current_ = 0;
 };
 
 // The session's state, one for the process as the terminal is. The signal handlers read it:
 // each flag is set only after what it guards is in place.
 struct session_state {
-  volatile sig_atomic_t output_changed = 0;  // a sequence with an off in the table was written
   volatile sig_atomic_t in_force[change_count] = {};
   volatile sig_atomic_t raw_input = 0;
   termios found_mode{}, raw_mode{};
-  attribute_copy attributes[2];
-  volatile sig_atomic_t current_attribute = 0;
+  kept_sequence<32> attribute;
+  kept_sequence<512> title_text;
   bool armed = false;
   // A terminal has no input mode of its own: the mode a program sets is only remembered.
   unsigned long input_mode = fresh_input_mode;
@@ -62,27 +87,30 @@ bool write_all(int fd, std::string_view bytes) {
   return posix::write_whole(fd, bytes.data(), bytes.size()) == 0;
 }
 
-// Async-signal-safe. Every change is put back, whichever were made.
-void put_back() {
-  if (session.output_changed) {
-    for (const change& c : changes) write_all(STDOUT_FILENO, c.off);
+// Async-signal-safe. Puts back the changes in force, each of them in the set given.
+void put_back(bool title_too, bool alternate_screen_too) {
+  for (int index = 0; index < change_count; ++index) {
+    if ((index == title && !title_too) || (index == alternate_screen && !alternate_screen_too)) {
+      continue;
+    }
+    if (session.in_force[index]) write_all(STDOUT_FILENO, changes[index].off);
   }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
   if (session.raw_input) tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
 }
 
+void put_back_everything() {
+  put_back(true, true);
+}
+
 // Async-signal-safe.
 void set_up_again() {
   if (session.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &session.raw_mode);
-  if (!session.output_changed) return;  // standard output is no terminal, or was left as it was
   for (int index = 0; index < change_count; ++index) {
     if (!session.in_force[index]) continue;
-    if (index != colours) {
-      write_all(STDOUT_FILENO, changes[index].on);
-      continue;
-    }
-    const attribute_copy& attribute = session.attributes[session.current_attribute];
-    write_all(STDOUT_FILENO, {attribute.bytes, static_cast<std::size_t>(attribute.length)});
+    write_all(STDOUT_FILENO, changes[index].on);
+    if (index == colours) write_all(STDOUT_FILENO, session.attribute.get());
+    if (index == title) write_all(STDOUT_FILENO, session.title_text.get());
   }
 }
 
@@ -102,7 +130,7 @@ bool handled_by_default(int signal) {
 
 void on_restoring_signal(int signal) {
   const int saved_errno = errno;
-  put_back();
+  put_back_everything();
   // The signal is blocked while this runs; it takes its default course once the handler returns.
   set_handler(signal, SIG_DFL);
   raise(signal);
@@ -121,9 +149,8 @@ void on_continue(int) {
 }
 
 void put_back_at_exit() {
-  std::cout.flush();
-  std::fflush(stdout);
-  put_back();
+  flush_output();
+  put_back_everything();
 }
 
 // The SIGSEGV of a stack overflow has no stack left to run its handler on: it gets this one,
@@ -151,10 +178,11 @@ void arm() {
   if (handled_by_default(SIGCONT)) set_handler(SIGCONT, on_continue);
 }
 
-bool write_change(std::string_view sequence) {
+// Marks the change in force, then writes its sequence (on, unless given another).
+bool write_change(change_index index, std::string_view sequence) {
   if (!output_is_terminal()) return false;
   arm();
-  session.output_changed = 1;
+  session.in_force[index] = 1;
   return write_control(sequence);
 }
 
@@ -175,15 +203,37 @@ bool start_raw_input() {
   return false;
 }
 
-// Reads whatever standard input holds, without waiting.
+// Reads whatever standard input holds, without waiting. What was written so far is sent first,
+// so that a program polling the mouse shows each frame once it asks for the next input.
 void read_waiting_input() {
   if (!session.raw_input) return;
+  flush_output();
   char bytes[256];
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
     ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (count <= 0) break;
     session.decoder.feed({bytes, static_cast<std::size_t>(count)});
+  }
+}
+
+// Reads and drops input until the terminal's status report (ESC [ 0 n) has come, or for at most
+// a moment from a terminal that does not answer.
+void wait_for_status_report() {
+  constexpr std::string_view report = "\x1b[0n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  std::string tail;  // the last bytes read, where a report cut by a read is found whole
+  char bytes[256];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
+    const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count <= 0) return;
+    tail.append(bytes, static_cast<std::size_t>(count));
+    if (tail.find(report) != std::string::npos) return;
+    tail.erase(0, tail.size() > report.size() ? tail.size() - report.size() : 0);
   }
 }
 
@@ -195,9 +245,12 @@ bool input_is_terminal() {
 
 bool write_control(std::string_view sequence) {
   if (!output_is_terminal()) return false;
+  return static_cast<bool>(std::cout.write(sequence.data(), std::ssize(sequence)));
+}
+
+void flush_output() {
   std::cout.flush();
   std::fflush(stdout);
-  return write_all(STDOUT_FILENO, sequence);
 }
 
 unsigned long& input_mode() {
@@ -205,19 +258,52 @@ unsigned long& input_mode() {
 }
 
 bool write_attribute(std::string_view sgr) {
-  attribute_copy& spare = session.attributes[1 - session.current_attribute];
-  const std::size_t kept = sgr.size() <= sizeof spare.bytes ? sgr.size() : 0;
-  std::memcpy(spare.bytes, sgr.data(), kept);
-  spare.length = static_cast<sig_atomic_t>(kept);
-  session.current_attribute = 1 - session.current_attribute;
-  session.in_force[colours] = 1;
-  return write_change(sgr);
+  session.attribute.keep(sgr);
+  return write_change(colours, sgr);
 }
 
 bool write_cursor_visibility(bool visible) {
-  session.in_force[hidden_cursor] = !visible;
-  const change& cursor = changes[hidden_cursor];
-  return write_change(visible ? cursor.off : cursor.on);
+  if (visible) {
+    session.in_force[hidden_cursor] = 0;
+    return write_control(changes[hidden_cursor].off);
+  }
+  return write_change(hidden_cursor, changes[hidden_cursor].on);
+}
+
+bool write_title(std::string_view sequence) {
+  if (!output_is_terminal()) return false;
+  if (!session.in_force[title]) write_change(title, changes[title].on);
+  session.title_text.keep(sequence);
+  return write_control(sequence);
+}
+
+bool erase_line() {
+  if (!output_is_terminal()) return false;
+  std::string sequence = "\r\x1b[0m\x1b[2K";
+  if (session.in_force[colours]) sequence += session.attribute.get();
+  return write_control(sequence);
+}
+
+bool use_alternate_screen() {
+  return session.in_force[alternate_screen] ||
+         write_change(alternate_screen, changes[alternate_screen].on);
+}
+
+void end_use(bool leave_alternate_screen) {
+  flush_output();
+  if (session.in_force[mouse_tracking] && session.raw_input) {
+    // Reports the terminal sent before it read the switch-off must not reach the program's next
+    // read: the answer to a status request comes after every one of them.
+    write_all(STDOUT_FILENO, changes[mouse_tracking].off);
+    session.in_force[mouse_tracking] = 0;
+    write_all(STDOUT_FILENO, "\x1b[5n");
+    wait_for_status_report();
+  }
+  put_back(false, leave_alternate_screen);
+  for (int index : {mouse_tracking, hidden_cursor, colours}) session.in_force[index] = 0;
+  if (leave_alternate_screen) session.in_force[alternate_screen] = 0;
+  session.raw_input = 0;
+  session.decoder = {};
 }
 
 bool window_size(int& rows, int& columns) {
@@ -233,8 +319,7 @@ bool window_size(int& rows, int& columns) {
 bool mouse_cell(cell& position) {
   if (!session.in_force[mouse_tracking]) {
     if (!output_is_terminal() || !start_raw_input()) return false;
-    session.in_force[mouse_tracking] = 1;
-    if (!write_change(changes[mouse_tracking].on)) return false;
+    if (!write_change(mouse_tracking, changes[mouse_tracking].on)) return false;
   }
   read_waiting_input();
   return session.decoder.mouse(position);

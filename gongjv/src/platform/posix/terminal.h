@@ -16,14 +16,28 @@ bool input_is_terminal();
 // The input mode a program set, remembered while standard input is a terminal.
 unsigned long& input_mode();
 
-// Writes a control sequence to standard output after everything written before it through
-// std::cout or stdio. Writes nothing and fails when standard output is not a terminal.
+// Writes a control sequence to standard output through std::cout, after everything written
+// before it there or through stdio; it is sent with them (see flush_output). Writes nothing and
+// fails when standard output is not a terminal.
 bool write_control(std::string_view sequence);
+
+// Sends what std::cout and stdio hold. Called when input is read, before a wait and at exit, so
+// that a program polling the terminal makes one write for each poll at most.
+void flush_output();
 
 // The same for the sequences that change the terminal's state: they are remembered, put back
 // and set up again.
 bool write_attribute(std::string_view sgr);
 bool write_cursor_visibility(bool visible);
+bool write_title(std::string_view sequence);  // the title found is kept on the title stack
+bool use_alternate_screen();
+
+// Carriage return, then the line erased in the default colours, the attribute kept in force.
+bool erase_line();
+
+// Puts back mouse tracking, the input mode, the cursor and the colours, and with
+// leave_alternate_screen the main screen; each is set up again by its next use.
+void end_use(bool leave_alternate_screen);
 
 // The size of the terminal of standard output; fails when it is not a terminal or has no size.
 bool window_size(int& rows, int& columns);

@@ -1,16 +1,75 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 namespace gongjv::platform {
+namespace {
+
+HANDLE output() {
+  return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+HANDLE input() {
+  return GetStdHandle(STD_INPUT_HANDLE);
+}
+
+void flush_output() {
+  std::cout.flush();
+  std::fflush(stdout);
+}
+
+// The console as the program found it, read before the helpers first change it.
+struct found_console {
+  bool read = false;
+  WORD attribute = 7;
+  CONSOLE_CURSOR_INFO cursor{25, TRUE};
+  DWORD input_mode = 0;
+  bool input_mode_read = false;
+};
+found_console found;
+
+void remember_found_console() {
+  if (found.read) return;
+  found.read = true;
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (GetConsoleScreenBufferInfo(output(), &screen)) found.attribute = screen.wAttributes;
+  GetConsoleCursorInfo(output(), &found.cursor);
+  found.input_mode_read = GetConsoleMode(input(), &found.input_mode) != 0;
+}
+
+// While the program's own screen buffer is active: the standard output handle and descriptor
+// found, and a handle that names the buffer found (the standard handle may instead follow
+// whichever buffer is active, as Wine's does).
+struct full_screen_state {
+  HANDLE found_handle = nullptr, found_buffer = nullptr;
+  int found_descriptor = -1, own_descriptor = -1;
+};
+full_screen_state full;
+// Makes buffer active and standard output, through the C runtime too, write to handle.
+void show_and_write_to(HANDLE buffer, HANDLE handle, int descriptor) {
+  flush_output();
+  SetConsoleActiveScreenBuffer(buffer);
+  SetStdHandle(STD_OUTPUT_HANDLE, handle);
+  _dup2(descriptor, _fileno(stdout));
+}
+
+BOOL WINAPI leave_full_screen_on_control(DWORD) {
+  if (full.found_buffer) SetConsoleActiveScreenBuffer(full.found_buffer);
+  return FALSE;  // the program ends as it would have
+}
+
+}  // namespace
 
 bool output_is_terminal() {
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return GetConsoleMode(output(), &mode) != 0;
 }
 
 // Any code page but UTF-8 draws a byte in a cell: a single-byte one trivially, and a double-byte
@@ -20,20 +79,22 @@ text_encoding output_encoding() {
 }
 
 bool set_text_attribute(unsigned short attribute) {
+  remember_found_console();
   // Text still in the stream's buffer must come out in the attribute it was written under.
   std::cout.flush();
-  return SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE), attribute) != 0;
+  return SetConsoleTextAttribute(output(), attribute) != 0;
 }
 
 bool move_cursor(short x, short y) {
   // Text still in the stream's buffer belongs where the cursor is now.
   std::cout.flush();
-  return SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), COORD{x, y}) != 0;
+  return SetConsoleCursorPosition(output(), COORD{x, y}) != 0;
 }
 
 bool set_cursor_info(unsigned size, bool visible) {
+  remember_found_console();
   const CONSOLE_CURSOR_INFO info{size, visible};
-  return SetConsoleCursorInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) != 0;
+  return SetConsoleCursorInfo(output(), &info) != 0;
 }
 
 void set_console_size(int columns, int lines) {
@@ -52,15 +113,73 @@ void clear_screen() {
   std::system("cls");
 }
 
+void erase_line() {
+  flush_output();
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(output(), &screen)) return;
+  const COORD start{0, screen.dwCursorPosition.Y};
+  DWORD written = 0;
+  FillConsoleOutputCharacterA(output(), ' ', static_cast<DWORD>(screen.dwSize.X), start, &written);
+  SetConsoleCursorPosition(output(), start);
+}
+
+bool enter_full_screen() {
+  if (full.found_buffer || !output_is_terminal()) return false;
+  remember_found_console();
+  const HANDLE found_buffer =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE own =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  const int own_descriptor =
+      own == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(own), _O_TEXT);
+  const int found_descriptor = _dup(_fileno(stdout));
+  if (found_buffer == INVALID_HANDLE_VALUE || own_descriptor < 0 || found_descriptor < 0) {
+    if (found_buffer != INVALID_HANDLE_VALUE) CloseHandle(found_buffer);
+    if (own_descriptor >= 0) _close(own_descriptor);
+    if (own_descriptor < 0 && own != INVALID_HANDLE_VALUE) CloseHandle(own);
+    if (found_descriptor >= 0) _close(found_descriptor);
+    return false;
+  }
+  full = {output(), found_buffer, found_descriptor, own_descriptor};
+  SetConsoleCtrlHandler(leave_full_screen_on_control, TRUE);
+  show_and_write_to(own, own, own_descriptor);
+  return true;
+}
+
+void leave_full_screen() {
+  if (full.found_buffer) {
+    show_and_write_to(full.found_buffer, full.found_handle, full.found_descriptor);
+    _close(full.found_descriptor);
+    _close(full.own_descriptor);  // and with it the program's buffer
+    CloseHandle(full.found_buffer);
+    SetConsoleCtrlHandler(leave_full_screen_on_control, FALSE);
+    full = {};
+  }
+  end_console_use();  // on the buffer found, whose cursor and colours were changed, if any
+}
+
+void end_console_use() {
+  flush_output();
+  if (!found.read) return;
+  SetConsoleTextAttribute(output(), found.attribute);
+  SetConsoleCursorInfo(output(), &found.cursor);
+  if (found.input_mode_read) SetConsoleMode(input(), found.input_mode);
+  FlushConsoleInputBuffer(input());
+  found = {};
+}
+
 bool read_input_mode(unsigned long& mode) {
   DWORD read = 0;
-  if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &read)) return false;
+  if (!GetConsoleMode(input(), &read)) return false;
   mode = read;
   return true;
 }
 
 bool write_input_mode(unsigned long mode) {
-  return SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), mode) != 0;
+  remember_found_console();
+  return SetConsoleMode(input(), mode) != 0;
 }
 
 window_handle console_window() {
@@ -112,7 +231,7 @@ bool screen_to_client(point& position) {
 
 bool console_font_cell(int& width, int& height) {
   CONSOLE_FONT_INFO font;
-  if (!GetCurrentConsoleFont(GetStdHandle(STD_OUTPUT_HANDLE), FALSE, &font)) return false;
+  if (!GetCurrentConsoleFont(output(), FALSE, &font)) return false;
   width = font.dwFontSize.X;
   height = font.dwFontSize.Y;
   return true;
