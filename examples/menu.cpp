@@ -13,8 +13,9 @@
 namespace {
 
 constexpr auto frame = std::chrono::milliseconds(33);  // about 30 times a second
-constexpr int status_row = 12, help_row = 14;
-constexpr int white = 15;
+constexpr int title_row = 2, status_row = 12, help_row = 14;
+const std::string title = "菜单";
+const std::string help = "mouse: light a button, click to choose; q quits";
 
 #ifdef _WIN32
 // A Windows console keeps what a program changed after it ends, so the menu puts back the
@@ -59,13 +60,40 @@ struct button {
   bool held = false;  // in the last frame
 };
 
-// Draws every button once; gives the one newly clicked, or nullptr.
-const button* draw(button (&buttons)[4]) {
+using window_size = gongjv::pair_result;  // rows, columns
+
+long long length(const std::string& text) {
+  return static_cast<long long>(text.size());
+}
+
+// Whether columns first to last of row are on the screen: the console refuses to move the cursor
+// anywhere else, and the text would land after whatever was written before it. A text's bytes
+// are at least its cells, so a label measured in bytes fits when it is said to.
+bool fits(window_size size, long long row, long long first, long long last) {
+  return row <= size.first && first >= 1 && last <= size.second;
+}
+
+bool centred_fits(window_size size, int row, const std::string& text,
+                  const std::string& before = "", const std::string& after = "") {
+  const long long first = gongjv::ydgb_zj_hl(text).first;
+  const bool bracketed = !before.empty() || !after.empty();
+  return bracketed
+             ? fits(size, row, first - length(before) - 1, first + length(text) + length(after))
+             : fits(size, row, first, first + length(text) - 1);
+}
+
+// Draws every button that fits once; gives the one newly clicked, or nullptr.
+const button* draw(button (&buttons)[4], window_size size) {
+  const std::string more = "more: ";
   const bool pressed[] = {
-      gongjv::pddj_zj(4, gongjv::djde1(4), buttons[0].label),
-      gongjv::pddj_zj_kh(6, gongjv::djde1(6), buttons[1].label, "-- ", " --"),
-      gongjv::pddj_kh(8, 3, gongjv::djde1(8), buttons[2].label, "more: ", ""),
-      gongjv::pddj_zj(10, gongjv::djde1(9), buttons[3].label),
+      centred_fits(size, 4, buttons[0].label) &&
+          gongjv::pddj_zj(4, gongjv::djde1(4), buttons[0].label),
+      centred_fits(size, 6, buttons[1].label, "-- ", " --") &&
+          gongjv::pddj_zj_kh(6, gongjv::djde1(6), buttons[1].label, "-- ", " --"),
+      fits(size, 8, 3, 3 + length(more) + length(buttons[2].label) + 1) &&
+          gongjv::pddj_kh(8, 3, gongjv::djde1(8), buttons[2].label, more, ""),
+      centred_fits(size, 10, buttons[3].label) &&
+          gongjv::pddj_zj(10, gongjv::djde1(9), buttons[3].label),
   };
   const button* clicked = nullptr;
   for (int i = 0; i < 4; ++i) {
@@ -75,10 +103,21 @@ const button* draw(button (&buttons)[4]) {
   return clicked;
 }
 
-void show_status(const std::string& text) {
-  gongjv::ydgb(status_row, 1);
-  gongjv::de(white);
-  std::cout << text << "          " << std::flush;
+// Text at the start of row, when it fits.
+void show_line(window_size size, int row, const std::string& text) {
+  if (!fits(size, row, 1, length(text)) || !gongjv::ydgb(row, 1)) return;
+  gongjv::de(gongjv::attribute::white);
+  std::cout << text << std::flush;
+}
+
+// Everything but the buttons, on a cleared screen: after a resize the centre has moved, and
+// what was drawn for the old one must go.
+void draw_screen(window_size size, const std::string& status) {
+  gongjv::de(gongjv::attribute::white);
+  gongjv::cd(0);  // in the colours just set, so that the whole screen is the menu's
+  if (centred_fits(size, title_row, title)) gongjv::ydgb_zj_sc(title_row, title);
+  show_line(size, status_row, status);
+  show_line(size, help_row, help);
 }
 
 }  // namespace
@@ -87,21 +126,26 @@ int main() {
 #ifdef _WIN32
   const console_as_found guard;
 #endif
+  // The shell's screen, its text and colours come back when the menu ends, however it ends.
+  const gongjv::full_screen screen;
   button buttons[] = {{"开始"}, {"设置"}, {"帮助"}, {"退出"}};
   const button& quit = buttons[3];
-
-  gongjv::cd(0);
-  gongjv::de(white);
-  gongjv::ydgb_zj_sc(2, "菜单");
-  gongjv::ydgb(help_row, 1);
-  std::cout << "mouse: light a button, click to choose; q quits" << std::flush;
+  std::string status;
+  window_size drawn_for{-1, -1};
 
   for (;;) {
-    const button* clicked = draw(buttons);
+    const window_size size = gongjv::GetActiveWindowSize();
+    if (size != drawn_for) {
+      draw_screen(size, status);
+      drawn_for = size;
+    }
+    const button* clicked = draw(buttons, size);
     if (clicked == &quit || gongjv::axj('Q')) break;
-    if (clicked) show_status(std::string("点击了 ") + clicked->label);
+    if (clicked) {
+      // Padded over a longer text before it.
+      status = std::string("点击了 ") + clicked->label + "          ";
+      show_line(size, status_row, status);
+    }
     std::this_thread::sleep_for(frame);
   }
-  gongjv::de(7);
-  gongjv::cd(0);
 }
