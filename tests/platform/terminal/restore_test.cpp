@@ -19,28 +19,40 @@ namespace {
 constexpr int rows = 24, columns = 80;
 constexpr tcflag_t line_modes = ICANON | ECHO | ISIG;
 
-// Changes everything the library changes: mouse tracking, the input mode, a hidden cursor and
-// a colour; then flushes, as a program does before it waits for something else than input.
+// Changes everything the library changes: the screen (a full_screen guard that lives until
+// exit), the title, mouse tracking, the input mode, a hidden cursor and a colour, and draws;
+// then flushes, as a program does before it waits for something else than input.
 void change_the_terminal() {
+  static const full_screen whole_screen;
+  biaoti(columns, rows, "program");
   wz(true, true);
   ycgb();
+  ydgb(1, 1);
   de(12);
-  std::cout.flush();
+  std::cout << "drawn" << std::flush;
 }
+
+// What the shell showed before the program: a title and a line in red.
+const std::string shell_screen = "\x1b]0;shell\a\x1b[31mbefore\x1b[0m\r\n";
 
 // What a user sees once the program is gone: what it wrote, then the shell's next text.
 struct left_behind {
   bool tracking, cursor_visible;
   cell_look shell_text;
   tcflag_t line_modes;
+  std::string title;
+  cell_look first_cell;
 };
 
 left_behind look(const pty_child& child, const std::string& next_text = "$") {
   screen shown(rows, columns);
+  shown.feed(shell_screen);
   shown.feed(child.output());
+  const cell_look first_cell = shown.at(1, 1);
   shown.feed("\x1b[" + std::to_string(rows) + ";1H" + next_text);
-  return {shown.mouse_tracking(), shown.cursor_visible(), shown.at(rows, 1),
-          child.input_mode().c_lflag & line_modes};
+  return {shown.mouse_tracking(), shown.cursor_visible(),
+          shown.at(rows, 1),      child.input_mode().c_lflag & line_modes,
+          shown.title(),          first_cell};
 }
 
 class terminal_put_back : public ::testing::Test {
@@ -50,6 +62,8 @@ class terminal_put_back : public ::testing::Test {
     EXPECT_TRUE(seen.cursor_visible);
     EXPECT_EQ(seen.shell_text, (cell_look{"$", default_colour, default_colour}));
     EXPECT_EQ(seen.line_modes, found_modes_);
+    EXPECT_EQ(seen.title, "shell");
+    EXPECT_EQ(seen.first_cell, (cell_look{"b", 1, default_colour})) << "the shell's screen";
   }
   tcflag_t found_modes_ = line_modes;  // a fresh terminal's
 };
@@ -66,6 +80,8 @@ TEST_F(terminal_put_back, at_normal_exit) {
   EXPECT_FALSE(changed.cursor_visible);
   EXPECT_EQ(changed.shell_text.foreground, 9);
   EXPECT_EQ(changed.line_modes, tcflag_t{ISIG}) << "reads keys as they come, without echo";
+  EXPECT_EQ(changed.title, "program");
+  EXPECT_EQ(changed.first_cell, (cell_look{"d", 9, 0})) << "the program's own screen";
   child.go();
   ASSERT_EQ(child.wait_exit(), 0);
   expect_as_found(look(child));

@@ -43,7 +43,29 @@ screen::screen(int rows, int columns) : terminal_(vterm_new(rows, columns)) {
     return all;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static const VTermParserCallbacks unrecognised = [] {
+    VTermParserCallbacks all{};
+    all.csi = [](const char* leader, const long arguments[], int count, const char* intermediate,
+                 char command, void* self) {
+      if (leader || intermediate || command != 't' || count < 1) return 0;
+      static_cast<screen*>(self)->on_window_operation(CSI_ARG(arguments[0]));
+      return 1;
+    };
+    return all;
+  }();
+  vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+}
+
+void screen::on_window_operation(long operation) {
+  constexpr long push_title = 22, pop_title = 23;
+  if (operation == push_title) {
+    titles_.push_back(title_);
+  } else if (operation == pop_title && !titles_.empty()) {
+    title_ = titles_.back();
+    titles_.pop_back();
+  }
 }
 
 screen::~screen() {

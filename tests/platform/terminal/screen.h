@@ -1,9 +1,11 @@
 // A terminal emulator's screen, by libvterm: feed it the bytes a program wrote to its terminal
-// and read back what a user would see. Rows and columns are 1-based, as in gongjv.
+// and read back what a user would see. Rows and columns are 1-based, as in gongjv. Like xterm it
+// has an alternate screen and a title stack (ESC [ 22 ; 0 t pushes, ESC [ 23 ; 0 t pops).
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -39,12 +41,14 @@ class screen {
 
  private:
   static int on_property(int property, void* value, void* self);
+  void on_window_operation(long operation);
 
   VTerm* terminal_;
   VTermScreen* screen_;
   bool cursor_visible_ = true;
   int mouse_mode_ = 0;
   std::string title_;
+  std::vector<std::string> titles_;  // the title stack
 };
 
 }  // namespace gongjv::testing
