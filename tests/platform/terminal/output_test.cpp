@@ -1,6 +1,7 @@
 // What the library's output looks like on a terminal emulator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <gongjv>
 #include <iostream>
 
@@ -90,14 +91,72 @@ TEST(terminal_output, ycgb_hides_the_cursor_until_the_program_ends) {
   EXPECT_TRUE(after.cursor_visible());
 }
 
-TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_characters) {
-  pty_child child(rows, columns,
-                  [](child_link&) { biaoti(50, 25, "文件\x1b]0;\a\x7f\xc2\x9b名"); });
-  ASSERT_EQ(child.wait_exit(), 0);
-  EXPECT_NE(child.output().find("\x1b[8;25;50t"), std::string::npos);
+// What the helpers write waits in standard output's buffer with the program's own text, in its
+// order, until the program reads input through them (or flushes, waits or ends).
+TEST(terminal_output, helpers_and_program_text_reach_the_terminal_together_when_input_is_read) {
+  pty_child child(rows, columns, [](child_link& link) {
+    ydgb(2, 3);
+    de(12);
+    std::printf("b");
+    std::cout << 'c';
+    link.ready();
+    link.wait_go();
+    axj(key::escape);
+    link.ready();
+    link.wait_go();
+  });
+  child.wait_ready();
+  EXPECT_EQ(child.output(), "");
+  child.go();
+  child.wait_ready();
   screen shown(rows, columns);
   shown.feed(child.output());
+  EXPECT_EQ(shown.at(2, 3), (cell_look{"b", 9, 0}));
+  EXPECT_EQ(shown.at(2, 4), (cell_look{"c", 9, 0}));
+  child.go();
+  ASSERT_EQ(child.wait_exit(), 0);
+}
+
+// wenjian's progress line, erased on a light terminal, must not leave a bar of black behind.
+TEST(terminal_output, erase_line_clears_in_the_default_colours_and_keeps_the_attribute) {
+  pty_child child(rows, columns, [](child_link&) {
+    ydgb(3, 1);
+    de(15);
+    std::cout << "1200 / 3000  40%";
+    erase_line();
+    std::cout << 'x';
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.at(3, 1), (cell_look{"x", 15, 0}));
+  for (int column = 2; column <= columns; ++column) {
+    ASSERT_EQ(shown.at(3, column), (cell_look{})) << column;
+  }
+}
+
+// The title is the program's while it runs; the one found comes back when it ends.
+TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_characters) {
+  pty_child child(rows, columns, [](child_link& link) {
+    biaoti(50, 25, "文件\x1b]0;\a\x7f\xc2\x9b名");
+    biaoti(50, 25, "文件2");
+    biaoti(50, 25, "文件\x1b]0;\a\x7f\xc2\x9b名");
+    std::cout.flush();
+    link.ready();
+    link.wait_go();
+  });
+  child.wait_ready();
+  EXPECT_NE(child.output().find("\x1b[8;25;50t"), std::string::npos);
+  screen shown(rows, columns);
+  shown.feed("\x1b]0;shell\a");
+  shown.feed(child.output());
   EXPECT_EQ(shown.title(), "文件]0;名");
+  child.go();
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen after(rows, columns);
+  after.feed("\x1b]0;shell\a");
+  after.feed(child.output());
+  EXPECT_EQ(after.title(), "shell");
 }
 
 }  // namespace
