@@ -1,9 +1,11 @@
-// examples/menu end to end in tmux: hovered, clicked and quit through SGR mouse reports typed
-// into its pane, as a terminal sends them.
+// examples/menu end to end in tmux: hovered, clicked, resized and quit through SGR mouse reports
+// typed into its pane, as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "screen.h"
 #include "tmux_session.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr int rows = 20, columns = 60;  // the centre column is 10
 const std::string menu = GONGJV_BINARY_DIR "/examples/menu";
+// What the shell showed before the menu: a line in red.
+const std::string before_menu = "printf '\\033[31mbefore\\033[0m\\n'; ";
 
 std::string mouse(int code, int row, int column, char kind = 'M') {
   return "\x1b[<" + std::to_string(code) + ';' + std::to_string(column) + ';' +
@@ -35,8 +39,9 @@ class menu_in_tmux : public ::testing::Test {
   // The menu, then a line with its exit status, then cat, which keeps the pane and shows how
   // the terminal was left: it echoes what is typed, and prints it again once it reads a line.
   // The shell outlives a Ctrl-C that ends the menu.
-  tmux_session pane{rows, columns,
-                    "trap : INT; " + quoted(menu) + "; echo \"menu ended $?\"; exec cat"};
+  tmux_session pane{
+      rows, columns,
+      "trap : INT; " + before_menu + quoted(menu) + "; echo \"menu ended $?\"; exec cat"};
 
   void SetUp() override {
     ASSERT_TRUE(pane.wait_for([&] { return shows("菜单"); })) << pane.capture(false);
@@ -52,13 +57,17 @@ class menu_in_tmux : public ::testing::Test {
     if (!captured.empty() && captured.back() == '\n') captured.pop_back();
     std::string lines;
     for (char c : captured) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    screen shown(rows, columns);
+    screen shown(rows + 20, columns + 20);  // room for a pane made larger
     shown.feed(lines);
     return shown.at(row, column);
   }
 
+  // The shell's screen, with its colours, and nothing of the menu.
   void expect_terminal_as_found() {
     ASSERT_TRUE(pane.wait_for([&] { return shows("menu ended"); }));
+    EXPECT_EQ(at(1, 1), (cell_look{"b", 1, default_colour}));
+    EXPECT_EQ(at(2, 1), (cell_look{"m", default_colour, default_colour}));
+    EXPECT_FALSE(shows("菜单")) << pane.capture(false);
     EXPECT_EQ(pane.format("#{cursor_flag} #{mouse_any_flag}"), "1 0");
     pane.type("echoed");
     pane.run({"send-keys", "Enter"});
@@ -127,6 +136,71 @@ TEST_F(menu_in_tmux, puts_the_terminal_back_on_ctrl_c) {
   pane.run({"send-keys", "C-c"});
   expect_terminal_as_found();
   EXPECT_TRUE(shows("menu ended 130"));
+}
+
+// The pane's lines without their blanks: what is written, wherever in the line it stands.
+std::vector<std::string> written_lines(const std::string& captured) {
+  std::vector<std::string> lines;
+  std::istringstream in(captured);
+  for (std::string line; std::getline(in, line);) {
+    std::erase(line, ' ');
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// After a resize the menu looks as one started at the new size: every item at the new centre,
+// none left where the old centre put it.
+TEST_F(menu_in_tmux, after_a_resize_looks_as_if_started_at_the_new_size) {
+  constexpr int larger_rows = rows + 10, larger_columns = columns + 10;  // the centre column 15
+  pane.type(click(settings_row, label_column + 3));
+  ASSERT_TRUE(pane.wait_for([&] { return shows("点击了 设置"); }));
+  pane.run(
+      {"resize-window", "-x", std::to_string(larger_columns), "-y", std::to_string(larger_rows)});
+
+  tmux_session fresh(larger_rows, larger_columns, quoted(menu) + "; exec cat");
+  ASSERT_TRUE(
+      fresh.wait_for([&] { return fresh.capture(false).find("菜单") != std::string::npos; }));
+  fresh.type(click(settings_row, label_column + 3 + 5));
+  ASSERT_TRUE(fresh.wait_for(
+      [&] { return fresh.capture(false).find("点击了 设置") != std::string::npos; }));
+  EXPECT_TRUE(pane.wait_for([&] { return pane.capture(false) == fresh.capture(false); }))
+      << "resized:\n"
+      << pane.capture(false) << "started at that size:\n"
+      << fresh.capture(false);
+}
+
+// In a small window only what fits is drawn; nothing lands after earlier text where a cursor
+// move was refused.
+TEST(menu_in_a_small_window, draws_only_the_items_that_fit) {
+  tmux_session small(9, 30, quoted(menu) + "; exec cat");  // the centre column 4
+  ASSERT_TRUE(
+      small.wait_for([&] { return small.capture(false).find("more") != std::string::npos; }));
+  const std::vector<std::string> expected = {"", "菜单", "", "开始", "", "", "", "more:[帮助]", ""};
+  EXPECT_TRUE(small.wait_for([&] { return written_lines(small.capture(false)) == expected; }))
+      << small.capture(false);
+}
+
+// A program can read lines after hover buttons once it ends the console use: typed text is
+// echoed, and the mouse sends no more reports into the line.
+TEST(line_after_hover_buttons, is_echoed_and_holds_no_mouse_report) {
+  tmux_session pane(rows, columns,
+                    quoted(GONGJV_BINARY_DIR "/tests/line_after_buttons") + "; exec cat");
+  ASSERT_TRUE(pane.wait_for([&] { return pane.capture(false).find("done") != std::string::npos; }));
+  EXPECT_EQ(pane.format("#{mouse_any_flag}"), "1");
+  pane.type(move_to(2, 9) + click(2, 9));
+  ASSERT_TRUE(
+      pane.wait_for([&] { return pane.capture(false).find("line?") != std::string::npos; }));
+  EXPECT_EQ(pane.format("#{cursor_flag} #{mouse_any_flag}"), "1 0");
+  pane.type("typed");
+  EXPECT_TRUE(pane.wait_for([&] {
+    return pane.capture(false).find("line? typed") != std::string::npos;
+  })) << "echoed as typed\n"
+      << pane.capture(false);
+  pane.run({"send-keys", "Enter"});
+  EXPECT_TRUE(pane.wait_for([&] {
+    return pane.capture(false).find("read [typed]") != std::string::npos;
+  })) << pane.capture(false);
 }
 
 }  // namespace
