@@ -143,6 +143,7 @@ bool enter_full_screen() {
     return false;
   }
   full = {output(), found_buffer, found_descriptor, own_descriptor};
+  [[maybe_unused]] static const bool left_at_exit = std::atexit(leave_full_screen) == 0;
   SetConsoleCtrlHandler(leave_full_screen_on_control, TRUE);
   show_and_write_to(own, own, own_descriptor);
   return true;
