@@ -175,7 +175,7 @@ std::string jami::encryptFiveTimes(const std::string& plain) {
   return envelope;
 }
 
-std::string jami::decryptFiveTimes(const std::string& envelope) {
+std::string jami::decryptFiveTimes(const std::string& envelope) noexcept {
   try {
     std::string plain = detail::large_buffer(envelope.size());
     plain.resize(envelope.size());
@@ -185,6 +185,17 @@ std::string jami::decryptFiveTimes(const std::string& envelope) {
   } catch (...) {
     return {};
   }
+}
+
+std::optional<std::string> jami::tryDecryptFiveTimes(std::string_view envelope) {
+  constexpr char empty_text_envelope = 0x05;
+  if (envelope.size() == 1 && envelope[0] == empty_text_envelope) return std::string();
+  std::string plain = detail::large_buffer(envelope.size());
+  plain.resize(envelope.size());
+  plain.resize(detail::open_copy(reinterpret_cast<const unsigned char*>(envelope.data()),
+                                 envelope.size(), bytes(plain)));
+  if (plain.empty()) return std::nullopt;
+  return plain;
 }
 
 }  // namespace gongjv

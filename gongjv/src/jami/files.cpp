@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <gongjv>
-#include <iostream>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "jami/envelope.h"
 #include "jami/file_verification.h"
 #include "jami/text_memory.h"
+#include "messages.h"
 #include "platform/memory.h"
 
 namespace gongjv {
@@ -43,7 +43,8 @@ class open_file {
   bool held_;
 };
 
-constexpr std::size_t envelope_overhead = detail::envelope_size(1) - 1;
+constexpr std::size_t envelope_overhead = jami::envelope_overhead;
+static_assert(detail::envelope_size(1) == 1 + envelope_overhead);
 
 // A file's content at buffer[lead, lead + size), with room for the envelope behind it.
 struct file_content {
@@ -91,101 +92,176 @@ read_result read_whole(const std::string& path, std::size_t lead, file_content& 
   return {};
 }
 
-// One line: the text, then the path and the system's reason when there are any.
-void report(std::string_view text, std::string_view path = {}, std::error_code error = {}) {
-  std::string line(text);
-  line.append(path);
-  if (error) line.append(": ").append(error.message());
+// Why a file function failed: its code, and the parts of its one line of message.
+struct failure {
+  file_error code{};
+  std::string_view text;  // the message's own words
+  std::string detail;     // the path, or what the exception said
+  std::error_code system;
+
+  explicit operator bool() const { return code != file_error{}; }
+};
+
+// One line: the text, then the detail and the system's reason when there are any.
+void report(const failure& failed) {
+  std::string line(failed.text);
+  line.append(failed.detail);
+  // The exception's words already say that memory ran out.
+  if (failed.system && failed.code != file_error::out_of_memory) {
+    line.append(": ").append(failed.system.message());
+  }
   line.push_back('\n');
-  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
-  std::cerr.flush();
+  detail::emit_message(line);
 }
 
-// Reads the input of encryptFile or decryptFile, reporting why it cannot.
-bool read_input(const std::string& path, std::size_t lead, file_content& content) {
+// Reads the input of encryptFile or decryptFile, or says why it cannot.
+failure read_input(const std::string& path, std::size_t lead, file_content& content) {
   auto result = read_whole(path, lead, content);
   switch (result.outcome) {
     case read_outcome::cannot_open:
-      report("无法打开输入文件: ", path, result.error);
-      return false;
+      return {file_error::cannot_open_input, "无法打开输入文件: ", path, result.error};
     case read_outcome::cannot_read:
-      report("无法读取输入文件: ", path, result.error);
-      return false;
+      return {file_error::cannot_read_input, "无法读取输入文件: ", path, result.error};
     case read_outcome::read:
       break;
   }
-  if (content.size == 0) {
-    report("输入文件为空");
-    return false;
-  }
-  return true;
+  if (content.size == 0) return {file_error::input_empty, "输入文件为空", {}, {}};
+  return {};
 }
 
 constexpr std::string_view cannot_open_output = "无法打开输出文件: ";
 constexpr std::string_view cannot_write_output = "无法写入输出文件: ";
 
-bool write_output(const std::string& path, const unsigned char* bytes, std::size_t count) {
+failure write_output(const std::string& path, const unsigned char* bytes, std::size_t count) {
   auto target = platform::open_output(path);
-  if (target.error) {
-    report(cannot_open_output, path, target.error);
-    return false;
-  }
+  if (target.error) return {file_error::cannot_open_output, cannot_open_output, path, target.error};
   if (target.f != platform::no_file) {
     open_file output(target.f, target.held);
     auto error = platform::write_all(output.get(), bytes, count);
     if (!error) error = output.close();
-    if (error) report(cannot_write_output, path, error);
-    return !error;
+    if (error) return {file_error::cannot_write_output, cannot_write_output, path, error};
+    return {};
   }
   auto replaced = platform::replace_file(target.replaced_path, bytes, count);
   switch (replaced.failed) {
     case platform::replacement::step::none:
-      return true;
+      return {};
     case platform::replacement::step::create:
-      report(cannot_open_output, path, replaced.error);
-      return false;
+      return {file_error::cannot_open_output, cannot_open_output, path, replaced.error};
     case platform::replacement::step::write:
-      report(cannot_write_output, path, replaced.error);
-      return false;
+      return {file_error::cannot_write_output, cannot_write_output, path, replaced.error};
     case platform::replacement::step::sync_folder:
-      report("输出文件已换成新内容，但无法同步其所在的文件夹，系统崩溃后新内容可能丢失: ", path,
-             replaced.error);
-      return false;
+      return {file_error::cannot_write_output,
+              "输出文件已换成新内容，但无法同步其所在的文件夹，系统崩溃后新内容可能丢失: ", path,
+              replaced.error};
   }
-  return false;
+  return {file_error::cannot_write_output, cannot_write_output, path, replaced.error};
 }
 
-}  // namespace
+// Anything thrown on the way is memory running out: every other failure comes back by value.
+failure out_of_memory(std::string_view text, const std::exception& error) {
+  return {file_error::out_of_memory, text, error.what(),
+          std::make_error_code(std::errc::not_enough_memory)};
+}
 
-bool jami::encryptFile(const std::string& input_path, const std::string& output_path) {
+failure encrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
   try {
     file_content content;
-    if (!read_input(input_path, 1, content)) return false;
+    if (auto failed = read_input(input_path, 1, content)) return failed;
     detail::seal_in_place(content.buffer.data(), content.size);
     return write_output(output_path, content.buffer.data(), detail::envelope_size(content.size));
   } catch (const std::exception& error) {
-    report("加密文件时出错: ", error.what());
-    return false;
+    return out_of_memory("加密文件时出错: ", error);
   }
 }
 
-bool jami::decryptFile(const std::string& input_path, const std::string& output_path) {
+failure decrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
   try {
     file_content content;
-    if (!read_input(input_path, 0, content)) return false;
+    if (auto failed = read_input(input_path, 0, content)) return failed;
     std::size_t plain_size = detail::open_in_place(content.buffer.data(), content.size);
     if (plain_size == 0) {
-      report("文件可能已被篡改或不是有效的加密文件");
-      return false;
+      return {file_error::not_an_envelope, "文件可能已被篡改或不是有效的加密文件", {}, {}};
     }
     return write_output(output_path, content.buffer.data() + 1, plain_size);
   } catch (const std::exception& error) {
-    report("解密文件时出错: ", error.what());
-    return false;
+    return out_of_memory("解密文件时出错: ", error);
   }
 }
 
-bool jami::isEncryptedFileValid(const std::string& path) {
+bool reported(const failure& failed) {
+  if (failed) report(failed);
+  return !failed;
+}
+
+bool handed_back(const failure& failed, std::error_code& error, std::error_code& system_error) {
+  error = failed ? make_error_code(failed.code) : std::error_code();
+  system_error = failed.system;
+  return !failed;
+}
+
+class file_error_category_type final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "gongjv file"; }
+  std::string message(int code) const override {
+    switch (static_cast<file_error>(code)) {
+      case file_error::cannot_open_input:
+        return "cannot open the input file";
+      case file_error::cannot_read_input:
+        return "cannot read the input file";
+      case file_error::input_empty:
+        return "the input file is empty";
+      case file_error::not_an_envelope:
+        return "the input is damaged or not an encrypted file";
+      case file_error::cannot_open_output:
+        return "cannot open the output file";
+      case file_error::cannot_write_output:
+        return "cannot write the output file";
+      case file_error::out_of_memory:
+        return "out of memory";
+    }
+    return "unknown gongjv file error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& file_error_category() noexcept {
+  static const file_error_category_type category;
+  return category;
+}
+
+bool jami::encryptFile(const std::string& input_path, const std::string& output_path) {
+  return reported(encrypt_file(input_path, output_path));
+}
+
+bool jami::decryptFile(const std::string& input_path, const std::string& output_path) {
+  return reported(decrypt_file(input_path, output_path));
+}
+
+bool jami::encryptFile(const std::string& input_path, const std::string& output_path,
+                       std::error_code& error, std::error_code& system_error) noexcept {
+  return handed_back(encrypt_file(input_path, output_path), error, system_error);
+}
+
+bool jami::decryptFile(const std::string& input_path, const std::string& output_path,
+                       std::error_code& error, std::error_code& system_error) noexcept {
+  return handed_back(decrypt_file(input_path, output_path), error, system_error);
+}
+
+bool jami::encryptFile(const std::string& input_path, const std::string& output_path,
+                       std::error_code& error) noexcept {
+  std::error_code system_error;
+  return encryptFile(input_path, output_path, error, system_error);
+}
+
+bool jami::decryptFile(const std::string& input_path, const std::string& output_path,
+                       std::error_code& error) noexcept {
+  std::error_code system_error;
+  return decryptFile(input_path, output_path, error, system_error);
+}
+
+bool jami::isEncryptedFileValid(const std::string& path) noexcept {
   try {
     return detail::verify_encrypted_file(path).verdict == detail::file_verdict::intact;
   } catch (...) {

@@ -116,7 +116,7 @@ std::string jami::fromHex(const std::string& text) {
   return bytes;
 }
 
-bool jami::canDecryptHex(const std::string& text) {
+bool jami::canDecryptHex(const std::string& text) noexcept {
   try {
     std::string buffer;
     return open_hex(text, buffer) > 0;
@@ -129,7 +129,7 @@ std::string jami::encryptToHex(const std::string& plain) {
   return toHex(encryptFiveTimes(plain));
 }
 
-std::string jami::decryptFromHex(const std::string& text) {
+std::string jami::decryptFromHex(const std::string& text) noexcept {
   try {
     std::string buffer;
     const std::size_t plain_size = open_hex(text, buffer);
@@ -141,6 +141,16 @@ std::string jami::decryptFromHex(const std::string& text) {
   } catch (...) {
     return {};
   }
+}
+
+std::optional<std::string> jami::tryDecryptFromHex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string envelope(text.size() / 2, '\0');
+  if (!detail::read_hex(text.data(), envelope.size(),
+                        reinterpret_cast<unsigned char*>(envelope.data()))) {
+    return std::nullopt;
+  }
+  return tryDecryptFiveTimes(envelope);
 }
 
 }  // namespace gongjv

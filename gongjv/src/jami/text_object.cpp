@@ -1,7 +1,8 @@
 // The object form of jami: thin compositions of the hex-form members over the held text.
 #include <cstdlib>
 #include <gongjv>
-#include <iostream>
+
+#include "messages.h"
 
 namespace gongjv {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 std::string decrypt_or_exit(const std::string& hex) {
   std::string plain = jami::decryptFromHex(hex);
   if (plain.empty()) {
-    std::cerr << "jami: 无法解密: 文本不是有效的密文\n" << std::flush;
+    detail::emit_message("jami: 无法解密: 文本不是有效的密文\n");
     std::exit(EXIT_FAILURE);
   }
   return plain;

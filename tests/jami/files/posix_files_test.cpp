@@ -301,6 +301,9 @@ TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
   const std::string output = path("out");
   auto encrypted = printed([&] { return jami::encryptFile(huge, output); });
   auto decrypted = printed([&] { return jami::decryptFile(huge, output); });
+  std::error_code code;
+  std::error_code system_code;
+  auto silent = printed([&] { return jami::decryptFile(huge, output, code, system_code); });
   bool valid = jami::isEncryptedFileValid(huge);
   auto verification = detail::verify_encrypted_file(huge);
   fs::remove(huge);
@@ -308,6 +311,10 @@ TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
   EXPECT_EQ(encrypted.standard_error, "加密文件时出错: std::bad_alloc\n");
   EXPECT_FALSE(decrypted.result);
   EXPECT_EQ(decrypted.standard_error, "解密文件时出错: std::bad_alloc\n");
+  EXPECT_FALSE(silent.result);
+  EXPECT_EQ(silent.standard_error, "");
+  EXPECT_EQ(code, file_error::out_of_memory);
+  EXPECT_EQ(system_code, std::errc::not_enough_memory);
   EXPECT_FALSE(valid);
   EXPECT_EQ(verification.verdict, detail::file_verdict::unreadable);
   EXPECT_EQ(verification.reason, "Cannot allocate memory");

@@ -1,13 +1,13 @@
 // Picks the kernels once, by what the CPU reports, so that one binary runs on any x86-64; the
 // environment variable GONGJV_KERNELS may pick another set this CPU runs, for the whole program.
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jami/kernels/kernels.h"
+#include "messages.h"
 
 namespace gongjv::detail {
 namespace {
@@ -43,8 +43,9 @@ const cipher_kernels* first_choice() {
     names += names.empty() ? "" : ", ";
     names += candidate->name;
   }
-  std::fprintf(stderr, "gongjv: GONGJV_KERNELS=%s is no kernel set this CPU runs (%s); using %s\n",
-               asked, names.c_str(), kernels.back()->name);
+  emit_message(std::string("gongjv: GONGJV_KERNELS=") + asked +
+               " is no kernel set this CPU runs (" + names + "); using " + kernels.back()->name +
+               "\n");
   return kernels.back();
 }
 
