@@ -6,7 +6,9 @@ if(WIN32)
   # The ZIP's top folder: the programs in bin/, the README and the licence beside it.
   install(FILES README.md LICENSE DESTINATION .)
 else()
-  add_subdirectory(man)
+  if(TARGET jami AND TARGET wenjian)  # their pages are made by running them
+    add_subdirectory(man)
+  endif()
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian wants the licence as the copyright file, each line of its text indented by one space
   # and a blank line written as a dot.

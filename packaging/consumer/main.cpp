@@ -1,12 +1,17 @@
-// Encrypts a text to its hex form and back with an installed gongjv, and prints both ways.
+// Encrypts a text to its hex form and back with an installed gongjv, and prints both ways. The
+// text goes in as a literal, a std::string and a std::string_view: each must compile.
 #include <gongjv>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 int main() {
   const std::string text = "round trip";
+  const std::string_view view = text;
   const std::string hex = gongjv::jami::encryptToHex(text);
-  const std::string back = gongjv::jami::decryptFromHex(hex);
-  std::cout << text << " -> " << hex << " -> " << back << '\n';
-  return back == text ? 0 : 1;
+  const bool same =
+      hex == gongjv::jami::encryptToHex("round trip") && hex == gongjv::jami::encryptToHex(view);
+  const auto back = gongjv::jami::tryDecryptFromHex(hex);
+  std::cout << text << " -> " << hex << " -> " << back.value_or("(nothing)") << '\n';
+  return same && back == text ? 0 : 1;
 }
