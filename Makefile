@@ -2,6 +2,7 @@
 # otherwise named with the exact apt-get line to run.
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libgtest-dev libgmock-dev libbenchmark-dev \
                    tmux libvterm-dev pkgconf bsdutils
+CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest \
                     bsdutils
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
@@ -10,8 +11,8 @@ BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl strace
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
 
-.PHONY: run test sanitize-test tsan-test windows-test aarch64-test bench fuzz package-check format \
-        clean
+.PHONY: run test clang-test sanitize-test tsan-test windows-test aarch64-test bench fuzz \
+        package-check format clean
 
 run:
 	@scripts/need-packages $(NATIVE_PACKAGES)
@@ -24,6 +25,12 @@ test:
 	cmake --preset native
 	cmake --build --preset native
 	ctest --preset native
+
+clang-test:
+	@scripts/need-packages $(CLANG_PACKAGES)
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
 
 sanitize-test:
 	@scripts/need-packages $(NATIVE_PACKAGES)
@@ -71,4 +78,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h' gongjv/include/gongjv)
 
 clean:
-	rm -rf build build-sanitize build-tsan build-windows build-aarch64 build-bench build-fuzz
+	rm -rf build build-clang build-sanitize build-tsan build-windows build-aarch64 build-bench build-fuzz

@@ -65,7 +65,10 @@ TEST(terminal_output, ydgb_places_the_cursor_on_the_screen_and_nowhere_else) {
 }
 
 TEST(terminal_output, window_size_is_the_terminals_rows_and_columns) {
-  for (auto [height, width] : {std::pair{24, 80}, {40, 132}}) {
+  for (const auto& size : {std::pair{24, 80}, {40, 132}}) {
+    // Named copies: clang 14 cannot capture a structured binding in a lambda.
+    const int height = size.first;
+    const int width = size.second;
     pty_child child(height, width, [&](child_link&) {
       std::exit(GetActiveWindowSize() == pair_result{height, width} ? 0 : 1);
     });
