@@ -6,54 +6,12 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 constexpr auto frame = std::chrono::milliseconds(33);  // about 30 times a second
 constexpr int title_row = 2, status_row = 12, help_row = 14;
 const std::string title = "菜单";
 const std::string help = "mouse: light a button, click to choose; q quits";
-
-#ifdef _WIN32
-// A Windows console keeps what a program changed after it ends, so the menu puts back the
-// cursor, the input mode, the colours and the code page itself, on Ctrl-C too. (On a terminal
-// the library does it.)
-class console_as_found {
- public:
-  console_as_found() {
-    GetConsoleCursorInfo(output(), &cursor_);
-    GetConsoleMode(input(), &input_mode_);
-    CONSOLE_SCREEN_BUFFER_INFO screen{};
-    if (GetConsoleScreenBufferInfo(output(), &screen)) attributes_ = screen.wAttributes;
-    code_page_ = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);  // the labels are UTF-8
-    SetConsoleCtrlHandler(on_control, TRUE);
-  }
-  ~console_as_found() { put_back(); }
-
- private:
-  static HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
-  static HANDLE input() { return GetStdHandle(STD_INPUT_HANDLE); }
-  static void put_back() {
-    SetConsoleCursorInfo(output(), &cursor_);
-    SetConsoleMode(input(), input_mode_);
-    SetConsoleTextAttribute(output(), attributes_);
-    SetConsoleOutputCP(code_page_);
-    FlushConsoleInputBuffer(input());  // the q typed to quit is not for the shell
-  }
-  static BOOL WINAPI on_control(DWORD) {
-    put_back();
-    return FALSE;  // and end as usual
-  }
-  static inline CONSOLE_CURSOR_INFO cursor_{25, TRUE};
-  static inline DWORD input_mode_ = 0;
-  static inline WORD attributes_ = 7;
-  static inline UINT code_page_ = 0;
-};
-#endif
 
 struct button {
   const char* label;
@@ -123,9 +81,6 @@ void draw_screen(window_size size, const std::string& status) {
 }  // namespace
 
 int main() {
-#ifdef _WIN32
-  const console_as_found guard;
-#endif
   // The shell's screen, its text and colours come back when the menu ends, however it ends.
   const gongjv::full_screen screen;
   button buttons[] = {{"开始"}, {"设置"}, {"帮助"}, {"退出"}};
