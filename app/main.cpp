@@ -96,6 +96,7 @@ bool say_last(std::string_view text) {
 
 int main() {
   gongjv::secure_standard_streams();
+  gongjv::set_text_code_page(texts::code_page);
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 

@@ -6,6 +6,9 @@
 
 namespace texts {
 
+// The Windows code page of these texts, for converting them on a console.
+extern const unsigned code_page;
+
 extern const std::string_view title;              // 文件
 extern const std::string_view layers_question;    // 请输入你想要堆叠的层数
 extern const std::string_view count_question;     // 请输入你想要输出的文件的数量

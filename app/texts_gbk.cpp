@@ -3,6 +3,8 @@
 
 namespace texts {
 
+const unsigned code_page = 936;
+
 const std::string_view title = "\xCE\xC4\xBC\xFE";
 const std::string_view layers_question =
     "\xC7\xEB\xCA\xE4\xC8\xEB\xC4\xE3\xCF\xEB\xD2\xAA\xB6\xD1\xB5\xFE\xB5\xC4\xB2\xE3\xCA\xFD";

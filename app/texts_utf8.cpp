@@ -2,6 +2,8 @@
 
 namespace texts {
 
+const unsigned code_page = 65001;
+
 const std::string_view title = "文件";
 const std::string_view layers_question = "请输入你想要堆叠的层数";
 const std::string_view count_question = "请输入你想要输出的文件的数量";

@@ -46,13 +46,13 @@ constexpr std::string_view usage =
     "jami has no key: anyone with it can decrypt. It detects damage and hides text\n"
     "from a casual look; it is no protection against an attacker.\n";
 
-// Writes the pieces to standard error as they are: nothing is allocated, so that even running
-// out of memory can be told.
+// Writes the pieces to standard error: nothing is allocated, so that even running out of memory
+// can be told. Through std::cerr, so that a Windows console shows the text as UTF-8.
 void say_on_standard_error(std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) {
-    if (!piece.empty()) std::fwrite(piece.data(), 1, piece.size(), stderr);
+    std::cerr.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   }
-  std::fflush(stderr);
+  std::cerr.flush();
 }
 
 int fail(std::string_view message, std::string_view detail = {}) {
@@ -71,8 +71,9 @@ int cannot_write_standard_output() {
 
 // What the user asked to see; when it cannot be written, the command has failed.
 int print(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return cannot_write_standard_output();
+  if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
+    return cannot_write_standard_output();
+  }
   return success;
 }
 

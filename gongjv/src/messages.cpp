@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/text_output.h"
+
 namespace gongjv {
 namespace {
 
@@ -24,8 +26,7 @@ sink_slot& slot() {
 }  // namespace
 
 void write_to_standard_error(std::string_view line) {
-  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
-  std::cerr.flush();
+  platform::write_library_text(std::cerr, line);
 }
 
 void set_message_sink(message_sink sink) {

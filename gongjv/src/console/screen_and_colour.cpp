@@ -3,11 +3,16 @@
 #include <gongjv>
 
 #include "platform/console.h"
+#include "platform/text_output.h"
 
 namespace gongjv {
 
 bool output_is_terminal() {
   return platform::output_is_terminal();
+}
+
+void set_text_code_page(unsigned code_page) {
+  platform::hold_text_in(code_page);
 }
 
 void biaoti(int columns, int lines, std::string title) {

@@ -1,13 +1,16 @@
 // The cipher's built-in check and its seven-line report.
 #include <gongjv>
 #include <iostream>
+#include <string>
 #include <string_view>
+
+#include "platform/text_output.h"
 
 namespace gongjv {
 namespace {
 
 void print_line(std::string_view label, std::string_view verdict = {}) {
-  std::cout << label << verdict << '\n' << std::flush;
+  platform::write_library_text(std::cout, std::string(label).append(verdict).append("\n"));
 }
 
 bool print_check(std::string_view label, bool passed) {

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
+
+#include "platform/text_output.h"
+#include "platform/win32/console_state.h"
 
 namespace gongjv::platform {
 namespace {
@@ -23,25 +27,6 @@ HANDLE input() {
 void flush_output() {
   std::cout.flush();
   std::fflush(stdout);
-}
-
-// The console as the program found it, read before the helpers first change it.
-struct found_console {
-  bool read = false;
-  WORD attribute = 7;
-  CONSOLE_CURSOR_INFO cursor{25, TRUE};
-  DWORD input_mode = 0;
-  bool input_mode_read = false;
-};
-found_console found;
-
-void remember_found_console() {
-  if (found.read) return;
-  found.read = true;
-  CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (GetConsoleScreenBufferInfo(output(), &screen)) found.attribute = screen.wAttributes;
-  GetConsoleCursorInfo(output(), &found.cursor);
-  found.input_mode_read = GetConsoleMode(input(), &found.input_mode) != 0;
 }
 
 // While the program's own screen buffer is active: the standard output handle and descriptor
@@ -78,21 +63,29 @@ text_encoding output_encoding() {
   return GetConsoleOutputCP() == CP_UTF8 ? text_encoding::utf8 : text_encoding::one_cell_per_byte;
 }
 
+// Every change below is made under the console's output lock, and none once the console was
+// put back.
+
 bool set_text_attribute(unsigned short attribute) {
-  remember_found_console();
   // Text still in the stream's buffer must come out in the attribute it was written under.
   std::cout.flush();
+  const console_output_lock lock;
+  if (!lock.open()) return false;
+  save_text_attribute(output());
   return SetConsoleTextAttribute(output(), attribute) != 0;
 }
 
 bool move_cursor(short x, short y) {
   // Text still in the stream's buffer belongs where the cursor is now.
   std::cout.flush();
-  return SetConsoleCursorPosition(output(), COORD{x, y}) != 0;
+  const console_output_lock lock;
+  return lock.open() && SetConsoleCursorPosition(output(), COORD{x, y}) != 0;
 }
 
 bool set_cursor_info(unsigned size, bool visible) {
-  remember_found_console();
+  const console_output_lock lock;
+  if (!lock.open()) return false;
+  save_cursor_info(output());
   const CONSOLE_CURSOR_INFO info{size, visible};
   return SetConsoleCursorInfo(output(), &info) != 0;
 }
@@ -101,20 +94,29 @@ void set_console_size(int columns, int lines) {
   const std::string command =
       "mode con cols=" + std::to_string(columns) + " lines=" + std::to_string(lines);
   std::cout.flush();
-  std::system(command.c_str());
+  const console_output_lock lock;
+  if (lock.open()) std::system(command.c_str());
 }
 
+// In the program's code page, as its other text, up to the first NUL as before.
 void set_title(const std::string& title) {
-  SetConsoleTitleA(title.c_str());
+  const int length = static_cast<int>(std::strlen(title.c_str()));
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(text_code_page(), 0, title.c_str(), length, wide.data(), length)));
+  SetConsoleTitleW(wide.c_str());
 }
 
 void clear_screen() {
   std::cout.flush();
-  std::system("cls");
+  const console_output_lock lock;
+  if (lock.open()) std::system("cls");
 }
 
 void erase_line() {
   flush_output();
+  const console_output_lock lock;
+  if (!lock.open()) return;
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(output(), &screen)) return;
   const COORD start{0, screen.dwCursorPosition.Y};
@@ -125,7 +127,6 @@ void erase_line() {
 
 bool enter_full_screen() {
   if (full.found_buffer || !output_is_terminal()) return false;
-  remember_found_console();
   const HANDLE found_buffer =
       CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -163,12 +164,7 @@ void leave_full_screen() {
 
 void end_console_use() {
   flush_output();
-  if (!found.read) return;
-  SetConsoleTextAttribute(output(), found.attribute);
-  SetConsoleCursorInfo(output(), &found.cursor);
-  if (found.input_mode_read) SetConsoleMode(input(), found.input_mode);
-  FlushConsoleInputBuffer(input());
-  found = {};
+  give_back_console();
 }
 
 bool read_input_mode(unsigned long& mode) {
@@ -179,7 +175,9 @@ bool read_input_mode(unsigned long& mode) {
 }
 
 bool write_input_mode(unsigned long mode) {
-  remember_found_console();
+  const console_output_lock lock;
+  if (!lock.open()) return false;
+  save_input_mode(input());
   return SetConsoleMode(input(), mode) != 0;
 }
 
@@ -238,8 +236,12 @@ bool console_font_cell(int& width, int& height) {
   return true;
 }
 
+// A press that came and went between two queries (a short click between two frames) shows only
+// in the "pressed since the last query" bit of the asynchronous state, and counts as down.
 short key_state(int virtual_key) {
-  return GetKeyState(virtual_key);
+  note_keys_polled(input());
+  const bool pressed_since_last_query = (GetAsyncKeyState(virtual_key) & 1) != 0;
+  return static_cast<short>(GetKeyState(virtual_key) | (pressed_since_last_query ? key_down : 0));
 }
 
 void sleep_for(int milliseconds) {

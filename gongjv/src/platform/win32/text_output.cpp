@@ -1,0 +1,196 @@
+#include "platform/text_output.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <streambuf>
+
+#include "platform/win32/console_state.h"
+
+namespace gongjv::platform {
+namespace {
+
+std::atomic<unsigned> program_code_page{CP_UTF8};
+
+// The length of the bytes that end on a whole character, so that a character split between two
+// writes is converted whole with the next one. Bytes that start no character pass on and come
+// out as U+FFFD.
+std::size_t whole_characters(unsigned code_page, const char* bytes, std::size_t count) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  if (code_page == CP_UTF8) {
+    // The last lead byte within reach, and how long its character is.
+    for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
+      const unsigned lead = byte(count - back);
+      if ((lead & 0xC0) == 0x80) continue;
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      return length > back ? count - back : count;
+    }
+    return count;
+  }
+  // A double-byte code page such as 936: lead and trail bytes overlap, so walk from the start.
+  std::size_t at = 0;
+  while (at < count) {
+    const std::size_t length = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(byte(at))) ? 2 : 1;
+    if (at + length > count) break;
+    at += length;
+  }
+  return at;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+bool write_wide(HANDLE console, unsigned code_page, const char* text, std::size_t count) {
+  if (count == 0) return true;
+  wchar_t wide[2048 + 4];  // never more UTF-16 units than bytes
+  const int length = MultiByteToWideChar(code_page, 0, text, static_cast<int>(count), wide,
+                                         static_cast<int>(std::size(wide)));
+  if (length == 0) return false;
+  for (int done = 0; done < length;) {
+    DWORD written = 0;
+    if (!WriteConsoleW(console, wide + done, static_cast<DWORD>(length - done), &written,
+                       nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += static_cast<int>(written);
+  }
+  return true;
+}
+
+// The start of a character that the end of a write cut off.
+struct split_character {
+  char bytes[4] = {};
+  std::size_t count = 0;
+};
+
+// Converts and writes the text, the split character before it first; a character cut off at its
+// end is kept in split.
+bool write_converted(HANDLE console, unsigned code_page, const char* text, std::size_t count,
+                     split_character& split) {
+  constexpr std::size_t piece = 2048;
+  char held[piece + sizeof split.bytes];
+  while (count > 0) {
+    std::memcpy(held, split.bytes, split.count);
+    const std::size_t taken = count < piece ? count : piece;
+    std::memcpy(held + split.count, text, taken);
+    const std::size_t length = split.count + taken;
+    text += taken;
+    count -= taken;
+    const std::size_t usable = whole_characters(code_page, held, length);
+    split.count = length - usable;
+    std::memcpy(split.bytes, held + usable, split.count);
+    if (!write_wide(console, code_page, held, usable)) return false;
+  }
+  return true;
+}
+
+// The stream buffer of std::cout or std::cerr. It keeps nothing back but the start of a split
+// character: what the program writes reaches the console at once, and an interrupting Ctrl-C
+// finds no text waiting to be drawn after the restore.
+class console_text_buffer final : public std::streambuf {
+ public:
+  console_text_buffer(DWORD which, std::streambuf* bytes) : which_(which), bytes_(bytes) {}
+
+  // Text held in code_page: converted on a console, as it is elsewhere. A character split
+  // between two writes is kept for the next one only for the program's own text, which may come
+  // a piece at a time; the library writes whole texts.
+  bool write(unsigned code_page, const char* text, std::size_t count, bool whole) {
+    const HANDLE handle = GetStdHandle(which_);
+    if (!console(handle)) {
+      return bytes_->sputn(text, static_cast<std::streamsize>(count)) ==
+             static_cast<std::streamsize>(count);
+    }
+    const console_output_lock lock;
+    if (!lock.open()) return true;  // put back for good: the text is dropped, not refused
+    if (!whole) return write_converted(handle, code_page, text, count, split_);
+    split_character split;
+    return write_converted(handle, code_page, text, count, split) &&
+           write_wide(handle, code_page, split.bytes, split.count);
+  }
+
+  void drop_split_character() { split_.count = 0; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return write(program_code_page, text, static_cast<std::size_t>(count), false) ? count : 0;
+  }
+
+  int sync() override { return console(GetStdHandle(which_)) ? 0 : bytes_->pubsync(); }
+
+ private:
+  // Whether the handle is a console, asked again only when the standard handle changed.
+  bool console(HANDLE handle) {
+    if (handle != handle_) {
+      handle_ = handle;
+      is_console_ = is_console(handle);
+    }
+    return is_console_;
+  }
+
+  DWORD which_;
+  std::streambuf* bytes_;  // the stream's own buffer, for a file or a pipe
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool is_console_ = false;
+  split_character split_;
+};
+
+// Never destroyed: std::cout is flushed after every static object is gone.
+struct standard_text {
+  standard_text()
+      : output(new console_text_buffer(STD_OUTPUT_HANDLE, std::cout.rdbuf())),
+        error(new console_text_buffer(STD_ERROR_HANDLE, std::cerr.rdbuf())) {
+    std::cout.rdbuf(output);
+    std::cerr.rdbuf(error);
+    std::clog.rdbuf(error);
+  }
+  console_text_buffer* output;
+  console_text_buffer* error;
+};
+
+standard_text& standard_streams() {
+  static standard_text* const routed = new standard_text;
+  return *routed;
+}
+
+// Before main, so that the program's first word reaches the console readable.
+[[maybe_unused]] const bool routed_before_main = (route_standard_text(), true);
+
+}  // namespace
+
+void route_standard_text() {
+  standard_streams();
+}
+
+void hold_text_in(unsigned code_page) {
+  standard_streams().output->drop_split_character();
+  standard_streams().error->drop_split_character();
+  program_code_page = code_page;
+}
+
+unsigned text_code_page() {
+  return program_code_page;
+}
+
+void write_library_text(std::ostream& stream, std::string_view text) {
+  auto* buffer = dynamic_cast<console_text_buffer*>(stream.rdbuf());
+  if (!buffer) {
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  } else if (!buffer->write(CP_UTF8, text.data(), text.size(), true)) {
+    stream.setstate(std::ios::badbit);
+  }
+  stream.flush();
+}
+
+}  // namespace gongjv::platform
