@@ -100,6 +100,13 @@ class windows_console : public ::testing::Test {
     text.resize(read);
     return text;
   }
+  std::wstring wide_text_at(int row, int column, int length) {
+    std::wstring text(length, L'\0');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(output_, text.data(), length, cell(row, column), &read);
+    text.resize(read);
+    return text;
+  }
   std::vector<WORD> attributes_at(int row, int column, int length) {
     std::vector<WORD> attributes(length);
     DWORD read = 0;
@@ -147,6 +154,41 @@ TEST_F(windows_console, de_and_the_palettes_colour_the_text_written_after_them) 
     EXPECT_EQ(text_at(3, 10, 2), "ab");
     EXPECT_EQ(attributes_at(3, 10, 2), (std::vector<WORD>{attribute, attribute}));
   }
+}
+
+// Whatever the console's code page, the text shows as the characters the program holds, also
+// when a character reaches the stream a byte at a time.
+TEST_F(windows_console, text_shows_as_held_in_its_code_page) {
+  struct held_case {
+    const char* name;
+    unsigned code_page;
+    std::string bytes;  // 生成
+    bool byte_by_byte;
+  };
+  for (const auto& [name, code_page, bytes, byte_by_byte] : {
+           held_case{"GBK", 936, "\xC9\xFA\xB3\xC9", false},
+           held_case{"GBK a byte at a time", 936, "\xC9\xFA\xB3\xC9", true},
+           held_case{"UTF-8 a byte at a time", 65001, "\xE7\x94\x9F\xE6\x88\x90", true},
+       }) {
+    SCOPED_TRACE(name);
+    set_text_code_page(code_page);
+    ydgb(3, 1);
+    if (byte_by_byte) {
+      for (char byte : bytes) std::cout << byte << std::flush;
+    } else {
+      std::cout << bytes << std::flush;
+    }
+    EXPECT_EQ(wide_text_at(3, 1, 2), L"\u751F\u6210");
+  }
+  set_text_code_page(65001);
+}
+
+TEST_F(windows_console, the_library_s_own_text_stays_utf8_beside_a_program_s_gbk) {
+  set_text_code_page(936);
+  ydgb(3, 1);
+  jami::test();
+  set_text_code_page(65001);
+  EXPECT_EQ(wide_text_at(4, 1, 13), L"\u6D4B\u8BD51 - \u57FA\u672C\u5B57\u7B26\u4E32: ");
 }
 
 TEST_F(windows_console, ydgb_places_the_cursor_and_the_console_refuses_row_0) {
@@ -221,6 +263,29 @@ TEST_F(windows_console, pdbj_lights_the_button_under_the_mouse_and_reports_the_l
   }
   EXPECT_FALSE(pdbj(r, c, c, c, 12, "lit"));
   EXPECT_EQ(screen().wAttributes, 15);
+}
+
+// A left click that comes and goes between two polls, as a short click between two frames does.
+void click_between_polls() {
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+}
+
+TEST_F(windows_console, a_click_between_two_polls_counts_once) {
+  axj(VK_LBUTTON);  // forgets any press before
+  ASSERT_FALSE(axj(VK_LBUTTON));
+  click_between_polls();
+  EXPECT_TRUE(axj(VK_LBUTTON));
+  EXPECT_FALSE(axj(VK_LBUTTON));
+
+  const auto [row, column] = mouse_cell();
+  const int r = static_cast<int>(row), c = static_cast<int>(column);
+  click_between_polls();
+  EXPECT_TRUE(pdbj(r, c, c, c, 12, "lit"));
+  EXPECT_FALSE(pdbj(r, c, c, c, 12, "lit"));
 }
 
 TEST_F(windows_console, bracket_frames_land_around_the_label_in_the_attribute_before_the_call) {
