@@ -297,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"a_file_below_the_location", "plain", "1 2 plain/sub/", "plain/"},
         failure_case{"a_file_named_like_a_folder_of_the_tree", "w2", "1 3 ./", "./w2/"},
         failure_case{"a_file_named_like_a_folder_above_the_bottom", "w1", "3 2 ./", "./w1/"},
-        failure_case{"a_60_kb_path", "", "1 2 " + long_name + "/",
-                     std::string(30, 'a') + "..." + std::string(26, 'a') + "/w1/"}),
+        failure_case{"a_60_kb_location", "", "1 2 " + long_name + "/",
+                     std::string(30, 'a') + "..." + std::string(29, 'a') + "/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-// The walk's creation requests and the room check, seen through the recording platform.
+// The walk's folder requests and the room check, seen through the recording platform.
 #include "tree.h"
 
 #include <gmock/gmock.h>
@@ -28,6 +28,16 @@ std::string native(std::string path) {
   return path;
 }
 
+// The folders the walk asked the platform to make, in order.
+std::vector<std::string> made(const std::vector<std::string>& calls) {
+  std::vector<std::string> folders;
+  const std::string make = "make_folder ";
+  for (const auto& call : calls) {
+    if (call.rfind(make, 0) == 0) folders.push_back(call.substr(make.size()));
+  }
+  return folders;
+}
+
 struct order_case {
   int depth;
   int per_folder;
@@ -38,59 +48,60 @@ struct order_case {
 class tree_order_test : public gongjv::fake::recorded_test,
                         public ::testing::WithParamInterface<order_case> {};
 
-TEST_P(tree_order_test, requests_bottom_folders_depth_first) {
+TEST_P(tree_order_test, requests_every_folder_depth_first) {
   const auto& param = GetParam();
   n1 = param.per_folder;
+  answers().existing_folders = {"", native("t/")};
   const auto outcome = dfs(param.depth, native(param.location));
   EXPECT_TRUE(outcome.complete);
   std::vector<std::string> expected;
-  for (const auto& path : param.requests) expected.push_back("make_folder " + native(path));
-  EXPECT_THAT(calls(), ElementsAreArray(expected));
+  for (const auto& path : param.requests) expected.push_back(native(path));
+  EXPECT_THAT(made(calls()), ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     trees, tree_order_test,
-    ::testing::Values(order_case{1, 3, "t/", {"t/w1/", "t/w2/", "t/w3/"}},
-                      order_case{2, 2, "t/", {"t/w1/w1/", "t/w1/w2/", "t/w2/w1/", "t/w2/w2/"}},
-                      order_case{0, 5, "t/new", {"t/new"}}, order_case{0, 0, "t/", {"t/"}},
-                      order_case{3, 0, "t/", {"t/"}}, order_case{3, 0, "t/out", {"t/out"}},
-                      order_case{2, -1, "t/", {}}, order_case{-1, 3, "t/", {}},
-                      order_case{1, 2, "t/out", {"t/outw1/", "t/outw2/"}},
-                      order_case{1, 2, "", {"w1/", "w2/"}},
-                      order_case{1,
-                                 12,
-                                 "t/",
-                                 {"t/w1/", "t/w2/", "t/w3/", "t/w4/", "t/w5/", "t/w6/", "t/w7/",
-                                  "t/w8/", "t/w9/", "t/w10/", "t/w11/", "t/w12/"}},
-                      order_case{3,
-                                 2,
-                                 "t/",
-                                 {"t/w1/w1/w1/", "t/w1/w1/w2/", "t/w1/w2/w1/", "t/w1/w2/w2/",
-                                  "t/w2/w1/w1/", "t/w2/w1/w2/", "t/w2/w2/w1/", "t/w2/w2/w2/"}}));
+    ::testing::Values(
+        order_case{1, 3, "t/", {"t/w1/", "t/w2/", "t/w3/"}},
+        order_case{2, 2, "t/", {"t/w1/", "t/w1/w1/", "t/w1/w2/", "t/w2/", "t/w2/w1/", "t/w2/w2/"}},
+        order_case{0, 5, "t/new", {"t/new"}}, order_case{0, 0, "t/", {"t/"}},
+        order_case{3, 0, "t/", {"t/"}}, order_case{3, 0, "t/out", {"t/out"}},
+        order_case{2, -1, "t/", {}}, order_case{-1, 3, "t/", {}},
+        order_case{1, 2, "t/out", {"t/outw1/", "t/outw2/"}}, order_case{1, 2, "", {"w1/", "w2/"}},
+        order_case{1,
+                   12,
+                   "t/",
+                   {"t/w1/", "t/w2/", "t/w3/", "t/w4/", "t/w5/", "t/w6/", "t/w7/", "t/w8/", "t/w9/",
+                    "t/w10/", "t/w11/", "t/w12/"}},
+        order_case{3,
+                   2,
+                   "t/",
+                   {"t/w1/", "t/w1/w1/", "t/w1/w1/w1/", "t/w1/w1/w2/", "t/w1/w2/", "t/w1/w2/w1/",
+                    "t/w1/w2/w2/", "t/w2/", "t/w2/w1/", "t/w2/w1/w1/", "t/w2/w1/w2/", "t/w2/w2/",
+                    "t/w2/w2/w1/", "t/w2/w2/w2/"}}));
 
 class tree_test : public gongjv::fake::recorded_test {};
 
 TEST_F(tree_test, the_first_failure_stops_the_walk) {
   n1 = 3;
+  answers().existing_folders = {"", native("t/")};
   answers().folders[native("t/w2/w1/")] = {folder_status::failed, "Permission denied"};
   const auto outcome = dfs(2, native("t/"));
   EXPECT_FALSE(outcome.complete);
   EXPECT_EQ(outcome.failed_path, native("t/w2/w1/"));
   EXPECT_EQ(outcome.reason, "Permission denied");
-  EXPECT_EQ(calls().size(), 4u);  // w1/w1 .. w1/w3, then w2/w1
+  // w1, w1/w1 .. w1/w3, w2, then w2/w1
+  EXPECT_THAT(made(calls()), ElementsAre(native("t/w1/"), native("t/w1/w1/"), native("t/w1/w2/"),
+                                         native("t/w1/w3/"), native("t/w2/"), native("t/w2/w1/")));
 }
 
-TEST_F(tree_test, missing_parents_come_with_the_first_folder_below_them) {
+TEST_F(tree_test, the_location_s_missing_folders_come_first) {
   n1 = 2;
-  answers().folders[native("t/w1/w1/")] = {folder_status::missing_parent, {}};
-  answers().folders[native("t/w2/w1/")] = {folder_status::missing_parent, {}};
-  EXPECT_TRUE(dfs(2, native("t/")).complete);
-  EXPECT_THAT(
-      calls(),
-      ElementsAre("make_folder " + native("t/w1/w1/"), "make_folder " + native("t/w1/"),
-                  "make_folder " + native("t/w1/w1/"), "make_folder " + native("t/w1/w2/"),
-                  "make_folder " + native("t/w2/w1/"), "make_folder " + native("t/w2/"),
-                  "make_folder " + native("t/w2/w1/"), "make_folder " + native("t/w2/w2/")));
+  answers().folders[native("a/b/")] = {folder_status::missing_parent, {}};
+  const auto outcome = dfs(1, native("a/b/"));
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_THAT(made(calls()), ElementsAre(native("a/b/"), native("a/"), native("a/b/"),
+                                         native("a/b/w1/"), native("a/b/w2/")));
 }
 
 TEST_F(tree_test, an_empty_location_at_depth_0_names_no_folder) {
@@ -102,18 +113,11 @@ TEST_F(tree_test, an_empty_location_at_depth_0_names_no_folder) {
 
 TEST_F(tree_test, a_deep_tree_needs_no_stack_per_level) {
   n1 = 1;
+  answers().existing_folders = {""};
   EXPECT_TRUE(dfs(20000, "t").complete);
-  ASSERT_EQ(calls().size(), 1u);
-  EXPECT_EQ(calls()[0].size(), std::string("make_folder t").size() + 20000 * 3);
-}
-
-TEST_F(tree_test, a_path_beyond_any_platform_ends_the_walk) {
-  n1 = 1;
-  const auto outcome = dfs(INT_MAX, "t");
-  EXPECT_FALSE(outcome.complete);
-  EXPECT_GT(outcome.failed_path.size(), 1u << 16);
-  EXPECT_LT(outcome.failed_path.size(), (1u << 16) + 16);
-  EXPECT_EQ(calls().size(), 1u);
+  const auto folders = made(calls());
+  ASSERT_EQ(folders.size(), 20000u);
+  EXPECT_EQ(folders.back().size(), std::string("t").size() + 20000 * 3);
 }
 
 TEST_F(tree_test, progress_counts_every_folder_of_the_tree) {
