@@ -288,4 +288,47 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
   return true;
 }
 
+// A folder handle is the folder's path, ending in a separator unless it is "".
+struct open_folder {
+  std::string path;
+};
+
+open_folder* open_folder_at(const std::string& path, std::string&) {
+  log("open_folder", path);
+  return new open_folder{path};
+}
+
+open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string&) {
+  return new open_folder{parent.path + name + path_separator};
+}
+
+folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
+  return make_folder(parent.path + name + path_separator);
+}
+
+bool is_folder_in(open_folder& parent, const std::string& name) {
+  return folder_exists(parent.path + name + path_separator);
+}
+
+// The existing folders directly in folder.
+bool list_folder(open_folder& folder,
+                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 std::string&) {
+  log("list_folder", folder.path);
+  for (const auto& path : current().answers.existing_folders) {
+    if (path.size() <= folder.path.size() + 1 || path.compare(0, folder.path.size(), folder.path)) {
+      continue;
+    }
+    const std::string name = path.substr(folder.path.size(), path.size() - folder.path.size() - 1);
+    if (path.back() == path_separator && name.find(path_separator) == std::string::npos) {
+      each(name, entry_kind::folder);
+    }
+  }
+  return true;
+}
+
+void close_folder(open_folder* folder) {
+  delete folder;
+}
+
 }  // namespace gongjv::platform

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(fault_injection, wenjian_under_faults,
                          ::testing::Values(
                              // clang-format off
 wenjian_fault{"disk_full_at_once", "mkdir:ENOSPC", "1\n2\ntree/\n", "No space left on device", "tree/"},
-wenjian_fault{"refused_after_two", "mkdir:EACCES:2", "1\n2\ntree/\n", "Permission denied", "tree/w2/"}  // clang-format on
+wenjian_fault{"refused_at_the_third", "mkdir:EACCES:1,mkdirat:EACCES:1", "1\n2\ntree/\n", "Permission denied", "tree/w2/"}  // clang-format on
                              ),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,6 +2,7 @@
 // win32/). Tests of the climb over missing parents link a recording fake in their place.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace gongjv::platform {
@@ -28,5 +29,31 @@ std::string forbidden_character(const std::string& path);
 // The free inodes of the file system holding the existing folder at path ("" for the current
 // one); false when the file system does not say.
 bool free_inodes(const std::string& folder, unsigned long long& count);
+
+// A folder held open, so that the folders in it are made, opened and listed by their names
+// alone: a directory descriptor on POSIX, the folder's full \\?\ path on Windows. Defined by
+// each back end.
+struct open_folder;
+
+// Opens the folder at path ("" for the current one); null, with the system's reason, when it
+// cannot be opened.
+open_folder* open_folder_at(const std::string& path, std::string& reason);
+
+// The folder name in parent: opened, or made (one attempt; exists when a folder is there).
+open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason);
+folder_attempt make_folder_in(open_folder& parent, const std::string& name);
+
+// Whether name in parent is a folder, following a symbolic link as a path would.
+bool is_folder_in(open_folder& parent, const std::string& name);
+
+// Each entry of folder, once, with its kind as the listing tells it: unknown for a symbolic
+// link or when the file system does not say (is_folder_in tells). False, with the reason, when
+// the folder cannot be read.
+enum class entry_kind { folder, other, unknown };
+bool list_folder(open_folder& folder,
+                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 std::string& reason);
+
+void close_folder(open_folder* folder);
 
 }  // namespace gongjv::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gongjv>
@@ -347,13 +348,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
+// Deeper than the longest path Linux takes (4,096 bytes).
 TEST_F(dialogue_test, a_very_deep_tree_ends_cleanly) {
-  const auto result = run("20000 1 " + temp_.at());
+  const auto result = run("1400 1 " + temp_.at());
   ASSERT_TRUE(result.status == 0 || result.status == 1) << result.status;
   EXPECT_EQ(result.out, asked(3) + working + line_end + (result.status == 0 ? done : failed));
   if (result.status == 1) {
     EXPECT_THAT(complaint(result.err), HasSubstr("wenjian: cannot make "));
   }
+#ifndef _WIN32
+  // Beyond the longest path, which the folder's own clean-up cannot reach.
+  EXPECT_EQ(std::system(("rm -rf " + temp_.at("w1")).c_str()), 0);
+#endif
 }
 
 #ifdef __linux__

@@ -1,0 +1,409 @@
+#include "folders/walk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "folders/tree_shape.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+namespace gongjv::folders {
+namespace {
+
+using platform::open_folder;
+
+constexpr unsigned progress_interval = 256;
+// Folder handles open at once, all threads together, below the 64 a walk may hold: a thread
+// keeps those of the folders whose later siblings are still to come, and past its share closes
+// the shallowest, to open it again by name should the walk come back to it.
+constexpr unsigned handle_budget = 40;
+// Each thread holds one handle more while it opens the next; with the location's folder and
+// the standard streams, 16 threads stay within 64.
+constexpr unsigned most_threads = 16;
+// Subtrees handed to the threads: enough per thread that they finish close together.
+constexpr unsigned long long subtrees_per_thread = 16;
+// Names shown of each end of a failed folder's path, when it has more.
+constexpr std::size_t shown_names = 6;
+
+// What every thread of one walk shares.
+struct walk_state {
+  walk_state(const tree_shape& tree, walk_mode how, const tree_options& given)
+      : shape(tree), mode(how), options(given) {}
+  const tree_shape& shape;
+  walk_mode mode;
+  const tree_options& options;
+  std::string prefix;  // the first layer's names begin with it: "out" for the location "t/out"
+  open_folder* base = nullptr;
+  unsigned handles_per_thread = handle_budget;
+
+  std::atomic<bool> stop{false};
+  std::mutex failure_lock;
+  std::optional<tree_result> failure;
+  std::atomic<unsigned long long> made{0}, existing{0};
+  std::mutex progress_lock;
+
+  tree_tally tally() const { return {made.load(), existing.load()}; }
+
+  void fail(std::string path, std::string reason) {
+    std::lock_guard hold(failure_lock);
+    if (!failure) failure = tree_result{false, {}, std::move(path), std::move(reason)};
+    stop = true;
+  }
+};
+
+// The name of folder index in a folder at depth (the location's folder at 0).
+std::string name_of(const walk_state& walk, int depth, int index) {
+  return (depth == 0 ? walk.prefix : std::string()) + 'w' + in_str(index);
+}
+
+// The index that name gives a folder in a folder at depth, or 0 for a name of no tree folder.
+int index_of(const walk_state& walk, int depth, const std::string& name) {
+  const std::size_t start = depth == 0 ? walk.prefix.size() : 0;
+  if (name.compare(0, start, walk.prefix, 0, start) != 0 || name.size() < start + 2 ||
+      name[start] != 'w' || name[start + 1] == '0' || name.size() - start > 11) {
+    return 0;
+  }
+  long long index = 0;
+  for (std::size_t at = start + 1; at < name.size(); ++at) {
+    if (name[at] < '0' || name[at] > '9') return 0;
+    index = index * 10 + (name[at] - '0');
+  }
+  return index <= walk.shape.per_folder ? static_cast<int>(index) : 0;
+}
+
+// One thread's depth-first walk. The stack holds the folders whose children are being worked;
+// a folder whose last child is entered leaves it, so a chain of single folders holds one.
+class walker {
+ public:
+  explicit walker(walk_state& walk) : walk_(walk) {}
+  walker(const walker&) = delete;
+  walker& operator=(const walker&) = delete;
+  ~walker() {
+    for (auto& level : stack_) close(level);
+    publish();
+  }
+
+  // Walks below the location's folder, down to depth limit; at restrict_depth only the folders
+  // numbered first to end - 1 of that layer.
+  void walk_from_base(int limit, int restrict_depth, wide first, wide end) {
+    limit_ = limit;
+    restrict_depth_ = restrict_depth;
+    first_ = first;
+    end_ = end;
+    root_names_.clear();
+    if (limit <= 0) return;
+    push({0, 0, 0, 0, walk_.base, false, 0, 0}, false);
+    run();
+    while (!stack_.empty()) pop();
+  }
+
+  // The subtree of folder number at depth (at least 1), with the folder itself.
+  void walk_subtree(int depth, wide number) {
+    limit_ = walk_.shape.layers;
+    restrict_depth_ = -1;
+    const auto n = static_cast<wide>(walk_.shape.per_folder);
+    root_names_.assign(static_cast<std::size_t>(depth), 0);
+    for (int at = depth; at >= 1; --at, number /= n) {
+      root_names_[static_cast<std::size_t>(at - 1)] = static_cast<int>(number % n) + 1;
+    }
+    const int index = root_names_.back();
+    root_names_.pop_back();
+    open_folder* parent = open_path(depth - 1);
+    if (!parent) return;
+    const std::string name = name_of(walk_, depth - 1, index);
+    const auto found = settle(*parent, depth - 1, name, false);
+    open_folder* folder = nullptr;
+    std::string reason;
+    if (found && depth < limit_) {
+      folder = platform::open_folder_in(*parent, name, reason);
+      if (!folder) walk_.fail(path_of(names_to(depth - 1), index), reason);
+    }
+    if (parent != walk_.base) platform::close_folder(parent);
+    if (!folder) return;
+    root_names_.push_back(index);
+    push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
+    run();
+    while (!stack_.empty()) pop();
+  }
+
+ private:
+  struct level {
+    int depth;
+    int child;  // the child being worked; 0 before the first
+    wide number;
+    int last;   // the last child to work
+    open_folder* folder;  // null once closed to stay within the budget
+    bool fresh;           // made by this walk, so empty
+    std::size_t found_at, found_end;  // in found_: the children there, ascending
+  };
+  enum settled { fresh, there };
+
+  walk_state& walk_;
+  int limit_ = 0, restrict_depth_ = -1;
+  wide first_ = 0, end_ = 1;
+  std::vector<int> root_names_;  // the names above a subtree's root, and its own
+  std::vector<level> stack_;
+  std::vector<int> found_;
+  unsigned open_ = 0;
+  unsigned long long made_ = 0, existing_ = 0, since_report_ = 0;
+
+  void close(level& at) {
+    if (at.folder && at.folder != walk_.base) {
+      platform::close_folder(at.folder);
+      --open_;
+    }
+    at.folder = nullptr;
+  }
+
+  // Counts of this thread join the walk's, and the progress is told now and then.
+  void publish() {
+    walk_.made += made_;
+    walk_.existing += existing_;
+    made_ = existing_ = 0;
+  }
+  void count(bool made) {
+    ++(made ? made_ : existing_);
+    if (++since_report_ < progress_interval) return;
+    since_report_ = 0;
+    publish();
+    if (walk_.options.progress && walk_.progress_lock.try_lock()) {
+      walk_.options.progress(walk_.tally());
+      walk_.progress_lock.unlock();
+    }
+  }
+
+  // The index of each folder from depth 1 down to depth: a depth the stack no longer holds was
+  // left at its last child.
+  std::vector<int> names_to(int depth) const {
+    std::vector<int> names(root_names_);
+    auto level = stack_.begin();
+    while (static_cast<int>(names.size()) < depth) {
+      const int above = static_cast<int>(names.size());
+      while (level != stack_.end() && level->depth < above) ++level;
+      names.push_back(level != stack_.end() && level->depth == above ? level->child
+                                                                      : walk_.shape.per_folder);
+    }
+    return names;
+  }
+
+  // The folder's path for a message, its middle left out when it is very deep; with index, the
+  // path of that child of the folder.
+  std::string path_of(std::vector<int> names, int index = 0) const {
+    if (index > 0) names.push_back(index);
+    std::string path = walk_.shape.location;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      if (names.size() > 2 * shown_names && at == shown_names) {
+        path += "[... " + std::to_string(names.size() - 2 * shown_names) + " folders ...]";
+        path += path_separator;
+        at = names.size() - shown_names;
+      }
+      path += 'w' + in_str(names[at]) + path_separator;
+    }
+    return path;
+  }
+
+  // The folder at depth opened from the location's folder by its names (the base at 0).
+  open_folder* open_path(int depth) {
+    const auto names = names_to(depth);
+    open_folder* folder = walk_.base;
+    for (int at = 0; at < depth; ++at) {
+      std::string reason;
+      open_folder* next =
+          platform::open_folder_in(*folder, name_of(walk_, at, names[at]), reason);
+      if (folder != walk_.base) platform::close_folder(folder);
+      if (!next) {
+        walk_.fail(path_of(std::vector<int>(names.begin(), names.begin() + at + 1)), reason);
+        return nullptr;
+      }
+      folder = next;
+    }
+    return folder;
+  }
+
+  // Makes sure the folder name in parent (at depth parent_depth) is there: made or found.
+  // Nothing when the walk stops there, or in a census when it is missing.
+  std::optional<settled> settle(open_folder& parent, int parent_depth, const std::string& name,
+                                bool listed_there) {
+    if (listed_there) {
+      count(false);
+      return there;
+    }
+    if (walk_.mode == walk_mode::count) {
+      if (!platform::is_folder_in(parent, name)) return std::nullopt;
+      count(false);
+      return there;
+    }
+    const auto attempt = platform::make_folder_in(parent, name);
+    if (attempt.status == platform::folder_status::made) {
+      count(true);
+      return fresh;
+    }
+    if (attempt.status == platform::folder_status::exists) {
+      count(false);
+      return there;
+    }
+    walk_.fail(path_of(names_to(parent_depth), index_of(walk_, parent_depth, name)),
+               attempt.reason);
+    return std::nullopt;
+  }
+
+  // Enters a folder: reads which of its children are there, unless it was just made.
+  void push(level entry, bool counted_open) {
+    if (counted_open) ++open_;
+    entry.found_at = entry.found_end = found_.size();
+    if (entry.depth == restrict_depth_ - 1) {
+      // Of its children, those numbered first_ to end_ - 1 in their layer.
+      const wide n = static_cast<wide>(walk_.shape.per_folder), start = entry.number * n;
+      entry.child = first_ > start ? static_cast<int>(std::min(first_ - start, n)) : 0;
+      entry.last = end_ > start ? static_cast<int>(std::min(end_ - start, n)) : 0;
+    } else {
+      entry.last = walk_.shape.per_folder;
+    }
+    if (!entry.fresh) {
+      std::string reason;
+      const bool read = platform::list_folder(
+          *entry.folder,
+          [&](const std::string& name, platform::entry_kind kind) {
+            const int index = index_of(walk_, entry.depth, name);
+            if (index == 0 || kind == platform::entry_kind::other) return;
+            if (kind == platform::entry_kind::unknown &&
+                !platform::is_folder_in(*entry.folder, name)) {
+              return;
+            }
+            found_.push_back(index);
+          },
+          reason);
+      if (!read) {
+        stack_.push_back(entry);
+        walk_.fail(path_of(names_to(entry.depth)), reason);
+        return;
+      }
+      entry.found_end = found_.size();
+      std::sort(found_.begin() + static_cast<long>(entry.found_at), found_.end());
+    }
+    stack_.push_back(entry);
+    keep_within_budget();
+  }
+
+  void pop() {
+    found_.resize(stack_.back().found_at);
+    close(stack_.back());
+    stack_.pop_back();
+  }
+
+  void keep_within_budget() {
+    if (open_ <= walk_.handles_per_thread) return;
+    for (auto& level : stack_) {
+      if (level.folder && level.folder != walk_.base) {
+        close(level);
+        return;
+      }
+    }
+  }
+
+  void run() {
+    while (!stack_.empty() && !walk_.stop.load(std::memory_order_relaxed)) {
+      level& top = stack_.back();
+      if (top.child >= top.last) {
+        pop();
+        continue;
+      }
+      if (walk_.mode == walk_mode::count) {
+        // A census looks at the children there alone.
+        while (top.found_at < top.found_end && found_[top.found_at] <= top.child) ++top.found_at;
+        top.child = top.found_at < top.found_end ? std::min(found_[top.found_at], top.last) - 1
+                                                 : top.last;
+        if (top.child >= top.last) continue;
+      }
+      const int index = ++top.child;
+      if (!top.folder) {
+        // Closed for the budget: opened again, by name from the location's folder.
+        top.folder = open_path(top.depth);
+        if (!top.folder) return;
+        if (top.folder != walk_.base) ++open_;
+        keep_within_budget();
+      }
+      while (top.found_at < top.found_end && found_[top.found_at] < index) ++top.found_at;
+      const bool listed = top.found_at < top.found_end && found_[top.found_at] == index;
+      const std::string name = name_of(walk_, top.depth, index);
+      const auto found = settle(*top.folder, top.depth, name, listed);
+      const int depth = top.depth + 1;
+      if (!found || depth >= limit_) continue;
+
+      std::string reason;
+      open_folder* folder = platform::open_folder_in(*top.folder, name, reason);
+      if (!folder) {
+        walk_.fail(path_of(names_to(top.depth), index), reason);
+        return;
+      }
+      const wide number = top.number * static_cast<wide>(walk_.shape.per_folder) +
+                          static_cast<wide>(index - 1);
+      // Left at its last child, which names_to knows it by.
+      if (top.child == top.last && top.last == walk_.shape.per_folder) pop();
+      push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
+    }
+  }
+};
+
+}  // namespace
+
+tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode mode,
+                      const tree_options& options) {
+  walk_state walk{shape, mode, options};
+  const std::size_t folder = platform::folder_length(shape.location);
+  const std::string base(shape.location, 0, folder);
+  walk.prefix = shape.location.substr(folder);
+  std::string reason;
+  walk.base = platform::open_folder_at(base, reason);
+  if (!walk.base) return {false, {}, base, reason};
+
+  const int layers = shape.layers;
+  const unsigned jobs = std::max(1u, std::min(options.jobs, most_threads));
+  const auto n = static_cast<wide>(shape.per_folder);
+  // The layer whose subtrees the threads share: the share's own, or deeper until there are
+  // enough of them.
+  int layer = part.split_layer;
+  wide first = part.first, end = part.end;
+  if (jobs > 1 && n > 1) {
+    while (layer < layers && end - first < jobs * subtrees_per_thread) {
+      first *= n;
+      end *= n;
+      ++layer;
+    }
+  }
+
+  if (jobs == 1 || layer == 0) {
+    walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end);
+  } else {
+    // The layers above the threads' one, on this thread; then its subtrees, taken in turn.
+    walker(walk).walk_from_base(layer - 1, part.split_layer, part.first, part.end);
+    walk.handles_per_thread = std::max(2u, handle_budget / jobs);
+    std::atomic<unsigned long long> next{0};
+    const auto work = [&] {
+      walker own(walk);
+      for (wide taken = first + next++; taken < end && !walk.stop; taken = first + next++) {
+        own.walk_subtree(layer, taken);
+      }
+    };
+    std::vector<std::thread> threads;
+    if (!walk.stop) {
+      for (unsigned thread = 1; thread < jobs; ++thread) threads.emplace_back(work);
+      work();
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  platform::close_folder(walk.base);
+  if (walk.failure) {
+    walk.failure->tally = walk.tally();
+    return *walk.failure;
+  }
+  return {true, walk.tally(), {}, {}};
+}
+
+}  // namespace gongjv::folders
