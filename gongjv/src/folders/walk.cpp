@@ -137,9 +137,9 @@ class walker {
     int depth;
     int child;  // the child being worked; 0 before the first
     wide number;
-    int last;   // the last child to work
-    open_folder* folder;  // null once closed to stay within the budget
-    bool fresh;           // made by this walk, so empty
+    int last;                         // the last child to work
+    open_folder* folder;              // null once closed to stay within the budget
+    bool fresh;                       // made by this walk, so empty
     std::size_t found_at, found_end;  // in found_: the children there, ascending
   };
   enum settled { fresh, there };
@@ -187,7 +187,7 @@ class walker {
       const int above = static_cast<int>(names.size());
       while (level != stack_.end() && level->depth < above) ++level;
       names.push_back(level != stack_.end() && level->depth == above ? level->child
-                                                                      : walk_.shape.per_folder);
+                                                                     : walk_.shape.per_folder);
     }
     return names;
   }
@@ -214,8 +214,7 @@ class walker {
     open_folder* folder = walk_.base;
     for (int at = 0; at < depth; ++at) {
       std::string reason;
-      open_folder* next =
-          platform::open_folder_in(*folder, name_of(walk_, at, names[at]), reason);
+      open_folder* next = platform::open_folder_in(*folder, name_of(walk_, at, names[at]), reason);
       if (folder != walk_.base) platform::close_folder(folder);
       if (!next) {
         walk_.fail(path_of(std::vector<int>(names.begin(), names.begin() + at + 1)), reason);
@@ -317,8 +316,8 @@ class walker {
       if (walk_.mode == walk_mode::count) {
         // A census looks at the children there alone.
         while (top.found_at < top.found_end && found_[top.found_at] <= top.child) ++top.found_at;
-        top.child = top.found_at < top.found_end ? std::min(found_[top.found_at], top.last) - 1
-                                                 : top.last;
+        top.child =
+            top.found_at < top.found_end ? std::min(found_[top.found_at], top.last) - 1 : top.last;
         if (top.child >= top.last) continue;
       }
       const int index = ++top.child;
@@ -342,8 +341,8 @@ class walker {
         walk_.fail(path_of(names_to(top.depth), index), reason);
         return;
       }
-      const wide number = top.number * static_cast<wide>(walk_.shape.per_folder) +
-                          static_cast<wide>(index - 1);
+      const wide number =
+          top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
       // Left at its last child, which names_to knows it by.
       if (top.child == top.last && top.last == walk_.shape.per_folder) pop();
       push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);

@@ -97,7 +97,7 @@ bool list_folder(open_folder& folder,
     if (!entry) break;
     name = entry->d_name;
     if (name == "." || name == "..") continue;
-    each(name, entry->d_type == DT_DIR                                ? entry_kind::folder
+    each(name, entry->d_type == DT_DIR                                  ? entry_kind::folder
                : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN ? entry_kind::unknown
                                                                         : entry_kind::other);
   }

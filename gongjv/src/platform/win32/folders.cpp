@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,115 @@ std::string forbidden_character(const std::string& path) {
     }
   }
   return {};
+}
+
+// The folder's full path in the \\?\ form, which takes paths beyond MAX_PATH, ending in '\'.
+struct open_folder {
+  std::wstring path;
+};
+
+namespace {
+
+// The longest path the system takes, in characters.
+constexpr std::size_t longest_path = 32767;
+
+std::wstring wide(const std::string& text) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+  return result;
+}
+
+std::string narrow(const std::wstring& text) {
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length,
+                      nullptr, nullptr);
+  return result;
+}
+
+const char* const too_long = "the path is longer than the 32,767 characters Windows takes";
+
+bool is_folder(const std::wstring& path) {
+  const DWORD found = GetFileAttributesW(path.c_str());
+  return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+open_folder* open_folder_at(const std::string& path, std::string& reason) {
+  const std::wstring given = wide(path.empty() ? "." : path);
+  const DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  std::wstring full(length, L'\0');
+  if (length == 0 || GetFullPathNameW(given.c_str(), length, full.data(), nullptr) == 0) {
+    reason = system_message(GetLastError());
+    return nullptr;
+  }
+  full.resize(wcslen(full.c_str()));
+  if (full.back() != L'\\') full += L'\\';
+  if (full.rfind(L"\\\\?\\", 0) != 0) {
+    full = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+  }
+  if (!is_folder(full)) {
+    reason = system_message(GetLastError());
+    return nullptr;
+  }
+  return new open_folder{std::move(full)};
+}
+
+open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason) {
+  std::wstring path = parent.path + wide(name) + L'\\';
+  if (path.size() > longest_path) {
+    reason = too_long;
+    return nullptr;
+  }
+  return new open_folder{std::move(path)};
+}
+
+folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
+  const std::wstring path = parent.path + wide(name);
+  if (path.size() + 1 > longest_path) return {folder_status::failed, too_long};
+  if (CreateDirectoryW(path.c_str(), nullptr)) return {folder_status::made, {}};
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS && is_folder(path)) return {folder_status::exists, {}};
+  return {folder_status::failed, system_message(error)};
+}
+
+bool is_folder_in(open_folder& parent, const std::string& name) {
+  return is_folder(parent.path + wide(name));
+}
+
+bool list_folder(open_folder& folder,
+                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 std::string& reason) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW((folder.path + L'*').c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    reason = system_message(GetLastError());
+    return false;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD attributes = found.dwFileAttributes;
+    each(narrow(name), (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
+                       : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? entry_kind::folder
+                                                                   : entry_kind::other);
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) {
+    reason = system_message(error);
+    return false;
+  }
+  return true;
+}
+
+void close_folder(open_folder* folder) {
+  delete folder;
 }
 
 // NTFS has no fixed inode table; a tree is limited by the free space alone.

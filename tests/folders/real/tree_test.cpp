@@ -1,0 +1,152 @@
+// The tree builder on a real file system: threads, shares, re-runs and very deep trees.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <gongjv>
+#include <set>
+#include <string>
+
+#include "support/temp_folder.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "app/dialogue/small_file_system.h"
+#endif
+
+namespace gongjv {
+namespace {
+
+using ::testing::HasSubstr;
+
+class tree_test : public ::testing::Test {
+ protected:
+  testing::temp_folder temp_;
+};
+
+TEST_F(tree_test, any_number_of_threads_makes_the_same_tree) {
+  std::set<std::string> one_thread;
+  for (unsigned jobs : {1u, 4u, 16u}) {
+    std::filesystem::remove_all(temp_.at("t"));
+    const auto result = build_tree({3, 7, temp_.at("t/")}, {jobs, {}, {}});
+    ASSERT_TRUE(result.complete) << jobs << ": " << result.reason;
+    EXPECT_EQ(result.tally.made, 1u + 7 + 49 + 343) << jobs;
+    if (jobs == 1) {
+      one_thread = temp_.contents();
+      EXPECT_EQ(one_thread.size(), 400u);
+    } else {
+      EXPECT_EQ(temp_.contents(), one_thread) << jobs;
+    }
+  }
+}
+
+// M processes with shares 0..M-1 of M: each folder is made once in all, by the one share whose
+// mkdir succeeds, and together they make the whole tree.
+TEST_F(tree_test, shares_together_make_every_folder_once) {
+  const auto whole = *tree_folders(3, 4);
+  for (unsigned long long count = 1; count <= 5; ++count) {
+    std::filesystem::remove_all(temp_.at("t"));
+    std::filesystem::create_directory(temp_.at("t"));
+    unsigned long long made = 0;
+    for (unsigned long long index = 0; index < count; ++index) {
+      const auto result = build_tree({3, 4, temp_.at("t/")}, {2, {index, count}, {}});
+      ASSERT_TRUE(result.complete) << result.reason;
+      made += result.tally.made;
+    }
+    EXPECT_EQ(made, whole) << count;
+    EXPECT_EQ(temp_.contents().size(), whole + 1) << count;
+  }
+}
+
+TEST_F(tree_test, a_re_run_makes_exactly_the_folders_taken_away) {
+  ASSERT_TRUE(build_tree({3, 5, temp_.at()}).complete);
+  const auto before = temp_.contents();
+  // A bottom folder, a middle one with its 5 and a top one with its 30.
+  for (const char* folder : {"w1/w1/w1", "w2/w3", "w5"}) {
+    std::filesystem::remove_all(temp_.at(folder));
+  }
+  const auto census = survey_tree({3, 5, temp_.at()});
+  EXPECT_EQ(census.folders, 155u);
+  EXPECT_EQ(census.missing, 1u + 6 + 31);
+  const auto result = build_tree({3, 5, temp_.at()}, {2, {}, {}});
+  ASSERT_TRUE(result.complete);
+  EXPECT_EQ(result.tally.made, 1u + 6 + 31);
+  EXPECT_EQ(result.tally.existing, 155u - 38);
+  EXPECT_EQ(temp_.contents(), before);
+}
+
+TEST_F(tree_test, a_file_in_the_way_stops_the_walk_there) {
+  std::filesystem::create_directories(temp_.at("w1"));
+  temp_.write_file(temp_.at("w1/w2"), "");
+  const auto result = build_tree({2, 3, temp_.at()});
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.failed_path, temp_.at("w1/w2/"));
+}
+
+// Past MAX_PATH (260 characters) on Windows: a second build finds every folder there.
+TEST_F(tree_test, a_tree_past_260_characters_is_made_and_found_again) {
+  const tree_shape deep{120, 1, temp_.at()};
+  const auto made = build_tree(deep);
+  ASSERT_TRUE(made.complete) << made.reason;
+  EXPECT_EQ(made.tally.made, 120u);
+  const auto again = build_tree(deep);
+  ASSERT_TRUE(again.complete) << again.reason;
+  EXPECT_EQ(again.tally.made, 0u);
+  EXPECT_EQ(again.tally.existing, 120u);
+  EXPECT_EQ(survey_tree(deep).missing, 0u);
+}
+
+#ifdef __linux__
+unsigned open_descriptors() {
+  unsigned count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// 100,000 layers: far past the longest path, with few descriptors and little memory.
+TEST_F(tree_test, a_tree_of_100000_layers_is_made_and_can_be_removed) {
+  testing::small_file_system room(temp_.at(), 200000, "1g");
+  if (!room.mounted()) GTEST_SKIP() << "a file system can be mounted only as root";
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  std::atomic<bool> done{false};
+  unsigned most = 0;
+  std::thread sampler([&] {
+    while (!done) most = std::max(most, open_descriptors());
+  });
+  const auto result = build_tree({100000, 1, temp_.at()});
+  done = true;
+  sampler.join();
+  ASSERT_TRUE(result.complete) << result.failed_path.substr(0, 200) << ": " << result.reason;
+  EXPECT_EQ(result.tally.made, 100000u);
+  EXPECT_LE(most, 64u);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);  // kilobytes
+  EXPECT_EQ(std::system(("rm -rf " + temp_.at("w1")).c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(temp_.at("w1")));
+}
+
+// A file system that runs out of inodes deep in a tree: the folder is named by its first and last
+// folders, with how many lie between.
+TEST_F(tree_test, a_failure_deep_down_names_a_shortened_path) {
+  testing::small_file_system room(temp_.at(), 2000, "64m");
+  if (!room.mounted()) GTEST_SKIP() << "a file system can be mounted only as root";
+  const auto result = build_tree({5000, 1, temp_.at()});
+  ASSERT_FALSE(result.complete);
+  EXPECT_EQ(result.tally.made, 1999u);
+  EXPECT_THAT(result.failed_path,
+              HasSubstr("w1/w1/w1/w1/w1/w1/[... 1988 folders ...]/w1/w1/w1/w1/w1/w1/"));
+  EXPECT_LT(result.failed_path.size(), temp_.at().size() + 100);
+}
+#endif
+
+}  // namespace
+}  // namespace gongjv
