@@ -1,13 +1,13 @@
 // wenjian: asks for a depth, a number of folders per folder and a location, then builds the tree.
-#include <algorithm>
 #include <cctype>
-#include <climits>
 #include <gongjv>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "answers.h"
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
@@ -15,9 +15,6 @@
 #include "tree.h"
 
 namespace {
-
-// No answer can be longer: a longer location could not be made anywhere.
-constexpr std::size_t longest_answer = longest_path;
 
 bool ask(std::string_view question) {
   return say(std::string(question) + "\n>>");
@@ -37,53 +34,20 @@ std::optional<std::string> read_word() {
   return word;
 }
 
-// Reads the answer to the question, told on standard error when there is none.
-std::optional<std::string> read_answer(std::string_view what) {
-  auto word = read_word();
-  if (!word) {
-    complain("cannot read " + std::string(what) + ": the input ended");
-  } else if (word->size() > longest_answer) {
-    complain("cannot read " + std::string(what) + ": \"" + shown(*word) + "\" is too long");
-    word.reset();
-  }
-  return word;
-}
-
-// A count is a word wholly of decimal digits, after an optional sign, within the range of int
-// and not negative.
-std::optional<int> ask_count(std::string_view question, std::string_view what) {
+// Asks the question and reads its answer by the rules of answers.h, told on standard error when
+// there is none or it is refused.
+template <typename Value>
+std::optional<Value> ask_for(std::string_view question, std::string_view name,
+                             reading<Value> (*read)(std::string_view)) {
   if (!ask(question)) return std::nullopt;
-  const auto word = read_answer(what);
-  if (!word) return std::nullopt;
-  const auto refuse = [&](std::string_view why) {
-    complain("cannot read " + std::string(what) + ": \"" + shown(*word) + "\" " + std::string(why));
-    return std::nullopt;
-  };
-  const bool negative = word->front() == '-';
-  const std::size_t digits = negative || word->front() == '+' ? 1 : 0;
-  if (digits == word->size() ||
-      word->find_first_not_of("0123456789", digits) != std::string::npos) {
-    return refuse("is not a whole number");
-  }
-  long long magnitude = 0;
-  for (std::size_t at = digits; at < word->size(); ++at) {
-    // Held just past the range, so that it never overflows.
-    magnitude = std::min(magnitude * 10 + ((*word)[at] - '0'), INT_MAX + 2LL);
-  }
-  if (magnitude > INT_MAX + (negative ? 1LL : 0LL)) return refuse("is out of range");
-  if (negative && magnitude > 0) return refuse("is negative");
-  return static_cast<int>(magnitude);
-}
-
-std::optional<std::string> ask_location() {
-  if (!ask(texts::location_question)) return std::nullopt;
-  auto location = read_answer("the location");
-  if (!location) return std::nullopt;
-  if (const auto fault = gongjv::path_fault(*location); !fault.empty()) {
-    complain("cannot read the location: \"" + shown(*location) + "\": " + fault);
+  const auto word = read_word();
+  if (!word) {
+    complain("cannot read " + std::string(name) + ": the input ended");
     return std::nullopt;
   }
-  return location;
+  auto answer = read(*word);
+  if (!answer.value) complain("cannot read " + std::string(name) + ": " + answer.refusal);
+  return std::move(answer.value);
 }
 
 // The dialogue's last line. On a terminal it is ended, so that the shell's prompt comes on a
@@ -100,12 +64,12 @@ int main() {
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 
-  const auto layers = ask_count(texts::layers_question, "the number of layers");
+  const auto layers = ask_for(texts::layers_question, layers_name, read_count);
   if (!layers) return 1;
-  const auto per_folder = ask_count(texts::count_question, "the number of folders in each folder");
+  const auto per_folder = ask_for(texts::count_question, folders_name, read_count);
   if (!per_folder) return 1;
   n1 = *per_folder;
-  const auto location = ask_location();
+  const auto location = ask_for(texts::location_question, location_name, read_location);
   if (!location) return 1;
   if (const auto room = check_room(*layers, *location); !room.fits) {
     const auto room_text = std::to_string(room.room);

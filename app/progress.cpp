@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <gongjv>
 #include <string>
 
@@ -11,10 +12,21 @@ namespace {
 constexpr auto quiet_start = std::chrono::milliseconds(500);
 constexpr auto redraw_interval = std::chrono::milliseconds(200);
 
+// "42 s", "3 min 05 s", "2 h 07 min".
+std::string duration(double seconds) {
+  const auto whole = static_cast<unsigned long long>(seconds + 0.5);
+  const auto two_digits = [](unsigned long long n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+  };
+  if (whole < 60) return std::to_string(whole) + " s";
+  if (whole < 3600) return std::to_string(whole / 60) + " min " + two_digits(whole % 60) + " s";
+  return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
+}
+
 }  // namespace
 
-progress_line::progress_line(folder_count total)
-    : total_(total), on_terminal_(gongjv::output_is_terminal()) {}
+progress_line::progress_line(folder_count total, bool with_rate)
+    : total_(total), with_rate_(with_rate), on_terminal_(gongjv::output_is_terminal()) {}
 
 void progress_line::update(unsigned long long reached) {
   if (!on_terminal_) return;
@@ -24,11 +36,21 @@ void progress_line::update(unsigned long long reached) {
   }
   const auto percent =
       total_.value_or(0) > 0 ? static_cast<int>(static_cast<double>(reached) * 100 / *total_) : 0;
-  // The count only grows, so each line covers the one before.
-  const std::string line =
+  std::string line =
       std::to_string(reached) + " / " + shown(total_) + "  " + std::to_string(percent) + "%";
+  if (with_rate_) {
+    const double rate =
+        static_cast<double>(reached) / std::chrono::duration<double>(now - start_).count();
+    line += "  " + std::to_string(static_cast<unsigned long long>(rate)) + " folders/s";
+    if (total_ && rate > 0 && *total_ >= reached) {
+      line += "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
+    }
+  }
+  // Padded to cover the line before, which the time left may have made longer.
+  const std::size_t width = std::max(line.size(), drawn_width_);
+  line.resize(width, ' ');
   say('\r' + line);
-  drawn_width_ = line.size();
+  drawn_width_ = width;
   drawn_at_ = now;
 }
 

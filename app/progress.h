@@ -1,6 +1,7 @@
 // The line under the working text that shows how far a long walk has come. It is drawn only on
 // a terminal, only after the first half second, and erased before the last line, so that the
-// final screen and every byte written to a pipe are the dialogue alone.
+// final screen and every byte written to a pipe are the dialogue alone. With the rate asked for,
+// it also shows the folders reached a second and the time left at that rate.
 #pragma once
 
 #include <chrono>
@@ -10,13 +11,14 @@
 
 class progress_line {
  public:
-  explicit progress_line(folder_count total);
+  explicit progress_line(folder_count total, bool with_rate = false);
   void update(unsigned long long reached);
   void erase();
 
  private:
   using clock = std::chrono::steady_clock;
   folder_count total_;
+  bool with_rate_;
   bool on_terminal_;
   clock::time_point start_ = clock::now();
   clock::time_point drawn_at_{};

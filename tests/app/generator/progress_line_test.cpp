@@ -14,6 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::SizeIs;
 
 class progress_line_test : public gongjv::fake::recorded_test {};
 
@@ -47,6 +49,18 @@ TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then
   EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%", "flush", "write \r2000 / 2000  100%",
                                    "flush", "erase_line"));
   EXPECT_EQ(console().row_text(1), "");
+}
+
+// With the rate: the folders a second so far, and the time the rest takes at that rate.
+TEST_F(progress_line_test, with_the_rate_shows_it_and_the_time_left) {
+  answers().output_terminal = true;
+  progress_line line(1'000'000, true);
+  std::this_thread::sleep_for(550ms);
+  line.update(1000);
+  ASSERT_THAT(calls(), SizeIs(2));
+  // At most 2,000 folders a second, so the other 999,000 take minutes.
+  EXPECT_THAT(calls()[0], MatchesRegex("write \r1000 / 1000000  0%  [0-9]+ folders/s  "
+                                       "[0-9]+ min [0-5][0-9] s left"));
 }
 
 }  // namespace
