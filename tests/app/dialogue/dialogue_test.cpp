@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_cases.h"
 #include "run_program.h"
 #include "support/temp_folder.h"
 
@@ -34,7 +35,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
-using tree = std::set<std::string>;
+using testing::tree;
 
 #ifdef _WIN32
 // GBK bytes, and the C runtime's text mode puts a carriage return before every line end.
@@ -124,13 +125,9 @@ class dialogue_test : public ::testing::Test {
   testing::temp_folder temp_;
 };
 
-struct tree_case {
-  const char* name;
-  std::string numbers;   // the answers before the location
-  std::string location;  // below the temporary folder, '/' for the separator
-  std::string after;     // what follows the location
-  tree made;
-};
+using testing::example;
+using testing::refused_case;
+using testing::tree_case;
 
 class dialogue_tree_test : public dialogue_test, public ::testing::WithParamInterface<tree_case> {};
 
@@ -143,42 +140,16 @@ TEST_P(dialogue_tree_test, builds_exactly_the_tree) {
   EXPECT_EQ(temp_.contents(), param.made);
 }
 
-const tree example = {"w1/",    "w1/w1/", "w1/w2/", "w1/w3/", "w2/",    "w2/w1/",
-                      "w2/w2/", "w2/w3/", "w3/",    "w3/w1/", "w3/w2/", "w3/w3/"};
+INSTANTIATE_TEST_SUITE_P(answers, dialogue_tree_test, ::testing::ValuesIn(testing::tree_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    answers, dialogue_tree_test,
-    ::testing::Values(
-        tree_case{"example", "2\n3\n", "", "\n", example},
-        tree_case{"on_one_line", "2 3 ", "", "", example},
-        tree_case{"signs_and_leading_zeros", "+2\t003\r\n", "", "\n", example},
-        tree_case{
-            "zero_layers_make_the_location", "0\n5\n", "new/deeper", "\n", {"new/", "new/deeper/"}},
-        tree_case{"zero_folders_make_the_location", "2\n0\n", "new/", "\n", {"new/"}},
-        tree_case{"minus_zero_is_zero", "2\n-0\n", "new", "\n", {"new/"}},
-        tree_case{"no_trailing_separator_puts_the_first_level_beside",
-                  "1\n2\n",
-                  "out",
-                  "\n",
-                  {"outw1/", "outw2/"}},
-        tree_case{"twelve_folders",
-                  "1\n12\n",
-                  "",
-                  "\n",
-                  {"w1/", "w2/", "w3/", "w4/", "w5/", "w6/", "w7/", "w8/", "w9/", "w10/", "w11/",
-                   "w12/"}},
-        tree_case{"a_blank_ends_the_location", "1\n1\n", "my dir/", "\n", {"myw1/"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(typed, dialogue_tree_test,
+                         ::testing::Values(tree_case{
+                             "a_blank_ends_the_location", "1\n1\n", "my dir/", "\n", {"myw1/"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that are refused where they are given: the questions up to that one, one line naming
 // the question and the answer, nothing made, status 1.
-struct refused_case {
-  const char* name;
-  std::string input;
-  int questions_asked;
-  std::string complaint;  // the start of the line, after "wenjian: cannot read "
-};
-
 class dialogue_refused_test : public dialogue_test,
                               public ::testing::WithParamInterface<refused_case> {};
 
@@ -192,42 +163,30 @@ TEST_P(dialogue_refused_test, names_the_answer_and_makes_nothing) {
   EXPECT_THAT(temp_.contents(), IsEmpty());
 }
 
-const std::string layers = "the number of layers: ";
-const std::string folders = "the number of folders in each folder: ";
-const std::string location = "the location: ";
+using testing::folders;
+using testing::layers;
+using testing::location;
 const std::string ones(1 << 20, '1');
 const std::string shortened_ones = '"' + std::string(30, '1') + "..." + std::string(30, '1') + '"';
 
+INSTANTIATE_TEST_SUITE_P(answers, dialogue_refused_test,
+                         ::testing::ValuesIn(testing::refused_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Answers that only typing can give: input that ends, more or fewer words, a NUL byte, a
+// megabyte.
 INSTANTIATE_TEST_SUITE_P(
-    answers, dialogue_refused_test,
+    typed, dialogue_refused_test,
     ::testing::Values(
         refused_case{"no_input", "", 1, layers + "the input ended"},
         refused_case{"letters", "abc\n", 1, layers + "\"abc\" is not a whole number"},
-        refused_case{"number_then_letters", "2x 3 o/", 1, layers + "\"2x\" is not a whole number"},
-        refused_case{"folders_then_letters", "2 3x target/", 2,
-                     folders + "\"3x\" is not a whole number"},
-        refused_case{"a_fraction", "2 3.5 o/", 2, folders + "\"3.5\" is not a whole number"},
-        refused_case{"an_exponent", "1e3 2 o/", 1, layers + "\"1e3\" is not a whole number"},
-        refused_case{"hexadecimal_layers", "0x2 2 o/", 1, layers + "\"0x2\" is not a whole number"},
-        refused_case{"hexadecimal_folders", "2 0x2 o/", 2,
-                     folders + "\"0x2\" is not a whole number"},
-        refused_case{"a_lone_plus", "+ 2 o/", 1, layers + "\"+\" is not a whole number"},
         refused_case{"a_lone_minus", "1\n-\n", 2, folders + "\"-\" is not a whole number"},
-        refused_case{"a_sign_after_digits", "1 2- o/", 2, folders + "\"2-\" is not a whole number"},
-        refused_case{"negative_layers", "-1\n2\nx/\n", 1, layers + "\"-1\" is negative"},
-        refused_case{"negative_folders", "2 -3 o/", 2, folders + "\"-3\" is negative"},
-        refused_case{"the_smallest_int_of_folders", "1 -2147483648 o/", 2,
-                     folders + "\"-2147483648\" is negative"},
         refused_case{"layers_beyond_int", "2147483648\n", 1,
                      layers + "\"2147483648\" is out of range"},
-        refused_case{"folders_below_int", "1 -2147483649 x/", 2,
-                     folders + "\"-2147483649\" is out of range"},
         refused_case{"input_ends_before_the_folders", "1\n", 2, folders + "the input ended"},
         refused_case{"input_ends_before_the_location", "2\n3\n", 3, location + "the input ended"},
         refused_case{"a_nul_byte_in_the_location", std::string("1 2 a\0b/", 8), 3,
                      location + "\"a\\x00b/\": the path holds a NUL byte"},
-        refused_case{"control_characters_shown_escaped", "\x1b[2J\x07\x7f 2 o/", 1,
-                     layers + "\"\\x1b[2J\\x07\\x7f\" is not a whole number"},
         refused_case{"a_megabyte_of_digits", "2 " + ones + " o/", 2,
                      folders + shortened_ones + " is too long"},
         refused_case{"a_megabyte_of_location", "2 3 " + ones, 3,
