@@ -1,4 +1,5 @@
-// wenjian: asks for a depth, a number of folders per folder and a location, then builds the tree.
+// wenjian: asks for a depth, a number of folders per folder and a location, then builds the tree;
+// or, given them as arguments, builds it without asking.
 #include <cctype>
 #include <gongjv>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "answers.h"
+#include "command_line.h"
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
@@ -58,9 +60,10 @@ bool say_last(std::string_view text) {
 
 }  // namespace
 
-int main() {
+int main(int count, char** arguments) {
   gongjv::secure_standard_streams();
   gongjv::set_text_code_page(texts::code_page);
+  if (count > 1) return run_command_line(count - 1, arguments + 1);
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 
@@ -72,9 +75,7 @@ int main() {
   const auto location = ask_for(texts::location_question, location_name, read_location);
   if (!location) return 1;
   if (const auto room = check_room(*layers, *location); !room.fits) {
-    const auto room_text = std::to_string(room.room);
-    complain("the tree needs " + shown(room.total) + " folders, more than " + room_text +
-             " of them new, but the file system has room for " + room_text + " more");
+    complain(room_refusal(room.total, room.room));
     return 1;
   }
 

@@ -58,3 +58,9 @@ std::string shown(folder_count count) {
   if (!count) return "more than " + std::to_string(ULLONG_MAX);
   return std::to_string(*count);
 }
+
+std::string room_refusal(folder_count needed, unsigned long long room) {
+  const auto room_text = std::to_string(room);
+  return "the tree needs " + shown(needed) + " folders, more than " + room_text +
+         " of them new, but the file system has room for " + room_text + " more";
+}

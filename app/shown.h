@@ -13,3 +13,7 @@ std::string shown(std::string_view text);
 
 // The count in decimal, or "more than 18446744073709551615" when it passes that.
 std::string shown(folder_count count);
+
+// Why a tree is refused before anything is made: it needs needed folders (the location's missing
+// ones too), more than room of them new, and the file system has room for room more.
+std::string room_refusal(folder_count needed, unsigned long long room);

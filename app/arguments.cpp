@@ -1,0 +1,228 @@
+#include "arguments.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+#include "shown.h"
+
+const std::string_view usage_line = "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n";
+
+const std::string_view help_text =
+    "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"
+    "  or:  wenjian          (asks for the three on standard input)\n"
+    "Makes the folders w1 ... wFOLDERS in every folder of a tree LAYERS deep below\n"
+    "LOCATION. Without a trailing separator the first layer lies beside LOCATION\n"
+    "(out gives outw1, outw2, ...). Folders that exist are kept; only the missing\n"
+    "ones are made. Nothing is written but errors, unless asked for:\n"
+    "\n"
+    "  --dry-run        make nothing; print the tree's folders, how many exist, how many\n"
+    "                   would be made, and whether the file system has room for them\n"
+    "  --stats          end with one line: folders made, already there, time and rate\n"
+    "  -j, --jobs N     make the folders with N threads (1 to 1024; default 1)\n"
+    "  --part K/M       make the shared upper layers and the K-th of M shares of the rest,\n"
+    "                   so that M runs, on as many machines, make every folder once\n"
+    "  --part launcher  K and M from the launcher that started this run: mpirun\n"
+    "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
+    "                   (SLURM_PROCID/NTASKS)\n"
+    "  -h, --help       show this help and exit\n"
+    "      --version    show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
+    "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on wrong\n"
+    "usage.\n";
+
+namespace {
+
+std::string quoted(std::string_view word) {
+  return '\'' + shown(word) + '\'';
+}
+
+// A whole number of decimal digits alone, no sign, up to the largest unsigned long long.
+std::optional<unsigned long long> read_number(std::string_view word) {
+  if (word.empty() || word.find_first_not_of("0123456789") != word.npos) return std::nullopt;
+  unsigned long long number = 0;
+  for (char digit : word) {
+    const unsigned value = static_cast<unsigned>(digit - '0');
+    if (number > (~0ULL - value) / 10) return std::nullopt;
+    number = number * 10 + value;
+  }
+  return number;
+}
+
+struct share {
+  unsigned long long index = 0, count = 1;
+};
+
+// K/M, with K counted from 1.
+std::optional<share> read_part(std::string_view word) {
+  const auto slash = word.find('/');
+  if (slash == word.npos) return std::nullopt;
+  const auto k = read_number(word.substr(0, slash));
+  const auto m = read_number(word.substr(slash + 1));
+  if (!k || !m || *k < 1 || *k > *m) return std::nullopt;
+  return share{*k - 1, *m};
+}
+
+// The rank and size that MPI and Slurm launchers give each process they start; the first pair
+// whose rank is set speaks.
+struct launcher_variables {
+  const char* rank;
+  const char* size;
+};
+constexpr launcher_variables launchers[] = {{"OMPI_COMM_WORLD_RANK", "OMPI_COMM_WORLD_SIZE"},
+                                            {"PMI_RANK", "PMI_SIZE"},
+                                            {"SLURM_PROCID", "SLURM_NTASKS"}};
+
+std::optional<share> launcher_part(std::string& error) {
+  for (const auto& launcher : launchers) {
+    const char* rank = std::getenv(launcher.rank);
+    if (!rank) continue;
+    const char* size = std::getenv(launcher.size);
+    const auto index = read_number(rank);
+    const auto count = size ? read_number(size) : std::nullopt;
+    if (index && count && *index < *count) return share{*index, *count};
+    error = std::string("--part launcher: ") + launcher.rank + "=" + quoted(rank) + " and " +
+            launcher.size + "=" + (size ? quoted(size) : "(not set)") +
+            " are not a rank below a size";
+    return std::nullopt;
+  }
+  error =
+      "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK "
+      "or SLURM_PROCID); give --part K/M";
+  return std::nullopt;
+}
+
+// Walks the arguments: options, then three operands.
+class parser {
+ public:
+  parser(int count, const char* const* arguments) : words_(arguments, arguments + count) {}
+
+  parsed_arguments parse() {
+    std::vector<std::string_view> operands;
+    bool options_ended = false;
+    for (next_ = 0; next_ < words_.size();) {
+      const std::string_view word = words_[next_++];
+      if (options_ended || !is_option(word)) {
+        operands.push_back(word);
+      } else if (word == "--") {
+        options_ended = true;
+      } else if (!option(word)) {
+        return {std::nullopt, error_};
+      } else if (command_.what != command_line::action::build) {
+        return {command_, {}};
+      }
+    }
+    if (operands.size() != 3) {
+      const char* const missing[] = {"LAYERS, FOLDERS and LOCATION", "FOLDERS and LOCATION",
+                                     "LOCATION"};
+      if (operands.size() < 3)
+        return {std::nullopt, std::string("missing ") + missing[operands.size()]};
+      return {std::nullopt, "one argument too many: " + quoted(operands[3])};
+    }
+    return operands_read(operands);
+  }
+
+ private:
+  // "-" alone and a negative number are operands, as a count's refusal should name them.
+  static bool is_option(std::string_view word) {
+    return word.size() > 1 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
+  }
+
+  bool fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  // The value of an option that takes one: after '=' in a long option, the rest of a short one,
+  // or the next argument.
+  std::optional<std::string_view> value(std::string_view name, std::string_view attached) {
+    if (!attached.empty()) return attached;
+    if (next_ < words_.size()) return words_[next_++];
+    fail("option " + std::string(name) + " needs a value");
+    return std::nullopt;
+  }
+
+  bool option(std::string_view word) {
+    std::string_view name = word, attached;
+    if (word.starts_with("--")) {
+      if (const auto equals = word.find('='); equals != word.npos) {
+        name = word.substr(0, equals);
+        attached = word.substr(equals + 1);
+        if (attached.empty()) return fail("option " + std::string(name) + " needs a value");
+      }
+    } else if (word.size() > 2) {
+      name = word.substr(0, 2);
+      attached = word.substr(2);
+    }
+    const bool takes_value = name == "-j" || name == "--jobs" || name == "--part";
+    if (!takes_value && !attached.empty()) {
+      if (!word.starts_with("--")) return fail("unknown option " + quoted(word));
+      return fail("option " + std::string(name) + " takes no value");
+    }
+    if (name == "-h" || name == "--help") {
+      command_.what = command_line::action::show_help;
+    } else if (name == "--version") {
+      command_.what = command_line::action::show_version;
+    } else if (name == "--dry-run") {
+      command_.dry_run = true;
+    } else if (name == "--stats") {
+      command_.stats = true;
+    } else if (name == "-j" || name == "--jobs") {
+      const auto given = value(name, attached);
+      if (!given) return false;
+      const auto jobs = read_number(*given);
+      if (!jobs || *jobs < 1 || *jobs > most_jobs) {
+        return fail("cannot read the number of jobs: " + quoted(*given) + " is not from 1 to " +
+                    std::to_string(most_jobs));
+      }
+      command_.jobs = static_cast<unsigned>(*jobs);
+    } else if (name == "--part") {
+      const auto given = value(name, attached);
+      if (!given) return false;
+      const auto part = *given == "launcher" ? launcher_part(error_) : read_part(*given);
+      if (!part) {
+        if (error_.empty()) {
+          error_ = "cannot read the part: " + quoted(*given) +
+                   " is not K/M with 1 <= K <= M, nor launcher";
+        }
+        return false;
+      }
+      command_.part_index = part->index;
+      command_.part_count = part->count;
+      command_.part_given = true;
+    } else {
+      return fail("unknown option " + quoted(word));
+    }
+    return true;
+  }
+
+  parsed_arguments operands_read(const std::vector<std::string_view>& operands) {
+    const auto layers = read_count(operands[0]);
+    if (!layers.value) return refused(layers_name, layers.refusal);
+    const auto per_folder = read_count(operands[1]);
+    if (!per_folder.value) return refused(folders_name, per_folder.refusal);
+    auto location = read_location(operands[2]);
+    if (!location.value) return refused(location_name, location.refusal);
+    command_.layers = *layers.value;
+    command_.per_folder = *per_folder.value;
+    command_.location = std::move(*location.value);
+    return {command_, {}};
+  }
+
+  static parsed_arguments refused(std::string_view name, const std::string& refusal) {
+    return {std::nullopt, "cannot read " + std::string(name) + ": " + refusal};
+  }
+
+  std::vector<std::string_view> words_;
+  std::size_t next_ = 0;
+  command_line command_;
+  std::string error_;
+};
+
+}  // namespace
+
+parsed_arguments parse_arguments(int count, const char* const* arguments) {
+  return parser(count, arguments).parse();
+}

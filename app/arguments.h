@@ -1,0 +1,39 @@
+// The command-line form, for scripts: wenjian [options] LAYERS FOLDERS LOCATION.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the arguments ask for.
+struct command_line {
+  enum class action { build, show_help, show_version };
+  action what = action::build;
+  int layers = 0;
+  int per_folder = 0;
+  std::string location;
+  bool dry_run = false;
+  bool stats = false;
+  unsigned jobs = 1;
+  // This run's share of the tree: the index-th (from 0) of count. part_given tells --part
+  // from the whole tree, so that the run's report can name its share.
+  unsigned long long part_index = 0;
+  unsigned long long part_count = 1;
+  bool part_given = false;
+};
+
+// The largest number of threads -j takes.
+inline constexpr unsigned most_jobs = 1024;
+
+// The arguments after the program's name, or the usage error they hold (one line, without the
+// program's name). --part launcher reads the launcher's variables from the environment.
+struct parsed_arguments {
+  std::optional<command_line> command;
+  std::string usage_error;
+};
+parsed_arguments parse_arguments(int count, const char* const* arguments);
+
+// The first line of the help, which a usage error repeats.
+extern const std::string_view usage_line;
+// --help's text, usage_line first.
+extern const std::string_view help_text;

@@ -1,0 +1,113 @@
+#include "command_line.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <gongjv>
+#include <iostream>
+#include <string>
+
+#include "arguments.h"
+#include "output.h"
+#include "progress.h"
+#include "shown.h"
+#include "tree.h"
+
+namespace {
+
+constexpr int success = 0;
+constexpr int failure = 1;
+constexpr int wrong_usage = 2;
+
+int usage_error(const std::string& message) {
+  complain(message);
+  std::cerr << usage_line << "Try 'wenjian --help' for more information.\n" << std::flush;
+  return wrong_usage;
+}
+
+// "part 2/4: " in front of what a run of one part reports, so that the reports of many
+// processes, mixed on one terminal, tell whose they are.
+std::string part_prefix(const command_line& command) {
+  if (!command.part_given) return {};
+  return "part " + std::to_string(command.part_index + 1) + "/" +
+         std::to_string(command.part_count) + ": ";
+}
+
+// The folders of the run's part of the tree, for the progress line: those above the layer where
+// the tree is split, which every part makes, and its share of that layer with all below.
+folder_count folders_of_part(const gongjv::tree_shape& shape, const gongjv::tree_share& share) {
+  if (share.count == 1) return gongjv::tree_folders(shape.layers, shape.per_folder);
+  const auto part = gongjv::part_of_tree(shape.layers, shape.per_folder, share);
+  const auto above = gongjv::tree_folders(part.split_layer - 1, shape.per_folder);
+  const auto below = gongjv::tree_folders(shape.layers - part.split_layer, shape.per_folder);
+  const auto subtrees = part.end - part.first;
+  if (!above || !below || *below == ULLONG_MAX) return std::nullopt;
+  if (subtrees > 0 && *below + 1 > (ULLONG_MAX - *above) / subtrees) return std::nullopt;
+  return *above + subtrees * (*below + 1);
+}
+
+int dry_run(const command_line& command, const gongjv::tree_shape& shape,
+            const gongjv::tree_share& share) {
+  const auto census = gongjv::survey_tree(shape, share);
+  const std::string prefix = part_prefix(command);
+  std::string room = census.room ? std::to_string(*census.room) + " free inodes, " +
+                                       (census.fits ? "enough" : "too few")
+                                 : "not reported by the file system";
+  const std::string folders =
+      command.part_given ? "folders in this part: " : "folders in the tree: ";
+  const bool said =
+      say(prefix + folders + shown(census.folders) + "\n" + prefix +
+          "already there: " + std::to_string(census.existing) + "\n" + prefix +
+          "to be made: " + shown(census.missing) + "\n" + prefix + "room: " + room + "\n");
+  return said && census.fits ? success : failure;
+}
+
+// "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s".
+std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<double> time) {
+  const double seconds = time.count();
+  const auto reached = tally.made + tally.existing;
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.3f s, %.0f folders/s", seconds,
+                seconds > 0 ? static_cast<double>(reached) / seconds : 0.0);
+  return "made " + std::to_string(tally.made) + " folders, " + std::to_string(tally.existing) +
+         " already there, in " + figures + "\n";
+}
+
+int build(const command_line& command, const gongjv::tree_shape& shape,
+          const gongjv::tree_share& share) {
+  if (const auto room = gongjv::check_tree_room(shape, share); !room.fits) {
+    complain(room_refusal(room.needed, room.room));
+    return failure;
+  }
+  progress_line progress(folders_of_part(shape, share), command.stats);
+  gongjv::tree_options options{command.jobs, share, [&](const gongjv::tree_tally& tally) {
+                                 progress.update(tally.made + tally.existing);
+                               }};
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = gongjv::build_tree(shape, options);
+  const auto time = std::chrono::steady_clock::now() - start;
+  progress.erase();
+  if (!result.complete) complain("cannot make " + shown(result.failed_path) + ": " + result.reason);
+  const bool said = !command.stats || say(part_prefix(command) + stats_line(result.tally, time));
+  return result.complete && said ? success : failure;
+}
+
+}  // namespace
+
+int run_command_line(int count, const char* const* arguments) {
+  const auto parsed = parse_arguments(count, arguments);
+  if (!parsed.command) return usage_error(parsed.usage_error);
+  const auto& command = *parsed.command;
+  switch (command.what) {
+    case command_line::action::show_help:
+      return say(help_text) ? success : failure;
+    case command_line::action::show_version:
+      return say("wenjian " WENJIAN_VERSION "\n") ? success : failure;
+    case command_line::action::build:
+      break;
+  }
+  n1 = command.per_folder;
+  const gongjv::tree_shape shape{command.layers, command.per_folder, command.location};
+  const gongjv::tree_share share{command.part_index, command.part_count};
+  return command.dry_run ? dry_run(command, shape, share) : build(command, shape, share);
+}

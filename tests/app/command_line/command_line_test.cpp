@@ -1,0 +1,246 @@
+// wenjian run from its arguments, as scripts run it: the real program on the real file system.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/dialogue/small_file_system.h"
+#include "wenjian_runs.h"
+
+namespace gongjv {
+namespace {
+
+using testing::command_line_test;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using testing::set_environment;
+using ::testing::StartsWith;
+using testing::tree;
+using testing::whole_tree;
+using testing::words;
+
+const std::string usage_lines =
+    "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"
+    "Try 'wenjian --help' for more information.\n";
+
+// The dialogue's answers as arguments: the same trees, and the same refusals, which are usage
+// errors here.
+class command_line_tree_test : public command_line_test,
+                               public ::testing::WithParamInterface<testing::tree_case> {};
+
+TEST_P(command_line_tree_test, builds_exactly_the_tree_and_says_nothing) {
+  auto arguments = words(GetParam().numbers);
+  arguments.push_back(path(GetParam().location));
+  const auto result = wenjian(arguments);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(names(), GetParam().made);
+}
+
+INSTANTIATE_TEST_SUITE_P(answers, command_line_tree_test,
+                         ::testing::ValuesIn(testing::tree_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class command_line_refused_test : public command_line_test,
+                                  public ::testing::WithParamInterface<testing::refused_case> {};
+
+TEST_P(command_line_refused_test, is_a_usage_error_that_makes_nothing) {
+  const auto result = wenjian(words(GetParam().input));
+  EXPECT_THAT(result.standard_error, StartsWith("wenjian: cannot read " + GetParam().complaint));
+  EXPECT_THAT(result.standard_error, ::testing::EndsWith("\n" + usage_lines));
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(names(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(answers, command_line_refused_test,
+                         ::testing::ValuesIn(testing::refused_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments that are wrong as a command line: one line saying why, the usage, status 2.
+struct usage_case {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string complaint;  // the whole first line, after "wenjian: "
+  std::vector<std::string> environment = {};
+};
+
+class command_line_usage_test : public command_line_test,
+                                public ::testing::WithParamInterface<usage_case> {};
+
+TEST_P(command_line_usage_test, says_why_and_how_to_call_it) {
+  set_environment(GetParam().environment);
+  const auto result = wenjian(GetParam().arguments);
+  EXPECT_EQ(result.standard_error, "wenjian: " + GetParam().complaint + "\n" + usage_lines);
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(names(), IsEmpty());
+}
+
+const std::string long_word(70000, '1');
+const std::string no_launcher =
+    "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK or "
+    "SLURM_PROCID); give --part K/M";
+
+INSTANTIATE_TEST_SUITE_P(
+    arguments, command_line_usage_test,
+    ::testing::Values(
+        usage_case{"options_alone", {"--stats"}, "missing LAYERS, FOLDERS and LOCATION"},
+        usage_case{"two_operands", {"2", "3"}, "missing LOCATION"},
+        usage_case{"four_operands", {"2", "3", "t/", "u/"}, "one argument too many: 'u/'"},
+        usage_case{"an_unknown_long_option", {"--fast", "2", "3", "t/"}, "unknown option '--fast'"},
+        usage_case{"an_unknown_short_option", {"-x", "2", "3", "t/"}, "unknown option '-x'"},
+        usage_case{
+            "a_value_for_a_flag", {"--stats=yes", "2", "3", "t/"}, "option --stats takes no value"},
+        usage_case{"jobs_without_a_value", {"2", "3", "t/", "-j"}, "option -j needs a value"},
+        usage_case{"no_jobs",
+                   {"-j", "0", "2", "3", "t/"},
+                   "cannot read the number of jobs: '0' is not from 1 to 1024"},
+        usage_case{"too_many_jobs",
+                   {"--jobs=1025", "2", "3", "t/"},
+                   "cannot read the number of jobs: '1025' is not from 1 to 1024"},
+        usage_case{"jobs_in_words",
+                   {"-jfour", "2", "3", "t/"},
+                   "cannot read the number of jobs: 'four' is not from 1 to 1024"},
+        usage_case{"part_zero",
+                   {"--part", "0/3", "2", "3", "t/"},
+                   "cannot read the part: '0/3' is not K/M with 1 <= K <= M, nor launcher"},
+        usage_case{"part_past_the_parts",
+                   {"--part=4/3", "2", "3", "t/"},
+                   "cannot read the part: '4/3' is not K/M with 1 <= K <= M, nor launcher"},
+        usage_case{"part_without_parts",
+                   {"--part", "3", "2", "3", "t/"},
+                   "cannot read the part: '3' is not K/M with 1 <= K <= M, nor launcher"},
+        usage_case{"part_of_a_launcher_that_is_not_there",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   no_launcher},
+        usage_case{"a_rank_past_the_size",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: OMPI_COMM_WORLD_RANK='4' and OMPI_COMM_WORLD_SIZE='4' are "
+                   "not a rank below a size",
+                   {"OMPI_COMM_WORLD_RANK=4", "OMPI_COMM_WORLD_SIZE=4"}},
+        usage_case{"a_rank_without_a_size",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: SLURM_PROCID='1' and SLURM_NTASKS=(not set) are not a rank "
+                   "below a size",
+                   {"SLURM_PROCID=1"}},
+        usage_case{"a_location_too_long",
+                   {"2", "3", long_word},
+                   "cannot read the location: \"" + std::string(30, '1') + "..." +
+                       std::string(30, '1') + "\" is too long"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(command_line_test, help_and_version_go_to_standard_output) {
+  const auto help = wenjian({"--help"});
+  EXPECT_THAT(help.standard_output,
+              StartsWith("Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"));
+  EXPECT_THAT(help.standard_output, HasSubstr("--part launcher"));
+  EXPECT_EQ(help.status, 0);
+  // Wherever it stands, even among wrong arguments.
+  EXPECT_EQ(wenjian({"2", "--help", "x"}).standard_output, help.standard_output);
+  const auto version = wenjian({"--version"});
+  EXPECT_THAT(version.standard_output, MatchesRegex("wenjian [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(names(), IsEmpty());
+}
+
+// Options may follow the operands; after "--" a word that starts with '-' is a location.
+TEST_F(command_line_test, options_anywhere_and_a_location_after_the_end_of_options) {
+  EXPECT_EQ(wenjian({"1", "2", "t/", "-j", "2"}).status, 0);
+  EXPECT_EQ(wenjian({"--", "1", "1", "-u/"}).status, 0);
+  EXPECT_EQ(names(), (tree{"t/", "t/w1/", "t/w2/", "-u/", "-u/w1/"}));
+}
+
+TEST_F(command_line_test, a_folder_that_cannot_be_made_fails_the_run) {
+  write("t", "a file in the way");
+  const auto result = wenjian({"2", "2", "t/"});
+  EXPECT_THAT(result.standard_error, MatchesRegex("wenjian: cannot make t/: [^\n]+\n"));
+  EXPECT_EQ(result.standard_output, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(read("t"), "a file in the way");
+}
+
+TEST_F(command_line_test, stats_end_with_the_folders_made_and_found_the_time_and_rate) {
+  const auto first = wenjian({"--stats", "2", "3", "t/"});
+  EXPECT_THAT(first.standard_output,
+              MatchesRegex("made 13 folders, 0 already there, in [0-9]+\\.[0-9]{3} s, "
+                           "[0-9]+ folders/s\n"));
+  EXPECT_EQ(first.status, 0);
+  std::filesystem::remove_all(path("t/w2"));
+  const auto again = wenjian({"2", "3", "t/", "--stats"});
+  EXPECT_THAT(again.standard_output, StartsWith("made 4 folders, 8 already there, in "));
+  EXPECT_EQ(names(), whole_tree("t/", 2, 3));
+}
+
+// A tree half made: the dry run counts it, and makes and changes nothing.
+TEST_F(command_line_test, a_dry_run_counts_a_half_made_tree_and_makes_nothing) {
+  ASSERT_EQ(wenjian({"3", "4", "t/"}).status, 0);
+  std::filesystem::remove_all(path("t/w1"));     // 21 folders
+  std::filesystem::remove_all(path("t/w4/w4"));  // 5 more
+  write("t/w2/kept", "a file");
+  const auto before = names();
+  const auto result = wenjian({"--dry-run", "3", "4", "t/"});
+  EXPECT_THAT(result.standard_output, MatchesRegex("folders in the tree: 84\n"
+                                                   "already there: 58\n"
+                                                   "to be made: 26\n"
+                                                   "room: [0-9]+ free inodes, enough\n"));
+  EXPECT_EQ(result.standard_error, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(names(), before);
+
+  const auto fresh = wenjian({"--dry-run", "3", "4", "new/deeper/"});
+  EXPECT_THAT(fresh.standard_output,
+              StartsWith("folders in the tree: 84\nalready there: 0\nto be made: 86\n"));
+  EXPECT_EQ(names(), before);
+}
+
+// On a file system of 100 inodes, 99 of them free.
+TEST_F(command_line_test, a_dry_run_says_when_the_file_system_has_too_little_room) {
+  std::filesystem::create_directory(path("mnt"));
+  testing::small_file_system small(path("mnt"), 100, "4m");
+  if (!small.mounted()) GTEST_SKIP() << "a file system can be mounted only as root";
+  const auto result = wenjian({"--dry-run", "2", "10", "mnt/"});
+  EXPECT_EQ(result.standard_output,
+            "folders in the tree: 110\nalready there: 0\nto be made: 110\n"
+            "room: 99 free inodes, too few\n");
+  EXPECT_EQ(result.status, 1);
+  const auto refused = wenjian({"2", "10", "mnt/"});
+  EXPECT_THAT(refused.standard_error, StartsWith("wenjian: the tree needs 110 folders"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(small.free_inodes(), 99u);
+}
+
+// --part launcher reads the first launcher whose rank is set; each run names its part.
+struct launcher_case {
+  const char* name;
+  std::vector<std::string> environment;
+  std::string part;
+};
+
+class command_line_launcher_test : public command_line_test,
+                                   public ::testing::WithParamInterface<launcher_case> {};
+
+TEST_P(command_line_launcher_test, takes_the_part_from_the_launcher) {
+  set_environment(GetParam().environment);
+  const auto result = wenjian({"--part", "launcher", "--dry-run", "1", "6", "t/"});
+  EXPECT_THAT(result.standard_output, StartsWith(GetParam().part + ": folders in this part: "));
+  EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    launchers, command_line_launcher_test,
+    ::testing::Values(
+        launcher_case{"open_mpi", {"OMPI_COMM_WORLD_RANK=2", "OMPI_COMM_WORLD_SIZE=3"}, "part 3/3"},
+        launcher_case{"mpich", {"PMI_RANK=0", "PMI_SIZE=2"}, "part 1/2"},
+        launcher_case{"slurm", {"SLURM_PROCID=4", "SLURM_NTASKS=5"}, "part 5/5"},
+        launcher_case{"mpi_under_slurm",
+                      {"SLURM_PROCID=0", "SLURM_NTASKS=1", "PMI_RANK=1", "PMI_SIZE=2"},
+                      "part 2/2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gongjv
