@@ -36,7 +36,8 @@ std::string part_prefix(const command_line& command) {
 // The folders of the run's part of the tree, for the progress line: those above the layer where
 // the tree is split, which every part makes, and its share of that layer with all below.
 folder_count folders_of_part(const gongjv::tree_shape& shape, const gongjv::tree_share& share) {
-  if (share.count == 1) return gongjv::tree_folders(shape.layers, shape.per_folder);
+  const auto whole = gongjv::tree_folders(shape.layers, shape.per_folder);
+  if (share.count == 1 || whole == 0ULL) return whole;
   const auto part = gongjv::part_of_tree(shape.layers, shape.per_folder, share);
   const auto above = gongjv::tree_folders(part.split_layer - 1, shape.per_folder);
   const auto below = gongjv::tree_folders(shape.layers - part.split_layer, shape.per_folder);
@@ -50,9 +51,9 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
             const gongjv::tree_share& share) {
   const auto census = gongjv::survey_tree(shape, share);
   const std::string prefix = part_prefix(command);
-  std::string room = census.room ? std::to_string(*census.room) + " free inodes, " +
-                                       (census.fits ? "enough" : "too few")
-                                 : "not reported by the file system";
+  const std::string room = census.room ? std::to_string(*census.room) + " free inodes, " +
+                                             (census.fits ? "enough" : "too few")
+                                       : "not reported by the file system";
   const std::string folders =
       command.part_given ? "folders in this part: " : "folders in the tree: ";
   const bool said =
