@@ -12,10 +12,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 class progress_line_test : public gongjv::fake::recorded_test {};
 
@@ -58,9 +61,11 @@ TEST_F(progress_line_test, with_the_rate_shows_it_and_the_time_left) {
   std::this_thread::sleep_for(550ms);
   line.update(1000);
   ASSERT_THAT(calls(), SizeIs(2));
-  // At most 2,000 folders a second, so the other 999,000 take minutes.
-  EXPECT_THAT(calls()[0], MatchesRegex("write \r1000 / 1000000  0%  [0-9]+ folders/s  "
-                                       "[0-9]+ min [0-5][0-9] s left"));
+  // At most 2,000 folders a second, so the other 999,000 take minutes. (No regular expression:
+  // Windows builds of GoogleTest take no character classes.)
+  EXPECT_THAT(calls()[0],
+              AllOf(StartsWith("write \r1000 / 1000000  0%  "), HasSubstr(" folders/s  "),
+                    HasSubstr(" min "), EndsWith(" s left")));
 }
 
 }  // namespace
