@@ -42,7 +42,7 @@ sanitize-test:
 tsan-test:
 	@scripts/need-packages $(NATIVE_PACKAGES)
 	cmake --preset tsan
-	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests
+	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests folders_real_tests
 	ctest --preset tsan
 
 windows-test:
