@@ -17,12 +17,13 @@ const std::string_view help_text =
     "(out gives outw1, outw2, ...). Folders that exist are kept; only the missing\n"
     "ones are made. Nothing is written but errors, unless asked for:\n"
     "\n"
-    "  --dry-run        make nothing; print the tree's folders, how many exist, how many\n"
-    "                   would be made, and whether the file system has room for them\n"
-    "  --stats          end with one line: folders made, already there, time and rate\n"
+    "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
+    "                   how many would be made, and whether they fit\n"
+    "  --stats          end with one line: folders made, already there, time, rate\n"
     "  -j, --jobs N     make the folders with N threads (1 to 1024; default 1)\n"
-    "  --part K/M       make the shared upper layers and the K-th of M shares of the rest,\n"
-    "                   so that M runs, on as many machines, make every folder once\n"
+    "  --part K/M       make the shared upper layers and the K-th of M shares of\n"
+    "                   the rest, so that M runs, on as many machines, make every\n"
+    "                   folder once\n"
     "  --part launcher  K and M from the launcher that started this run: mpirun\n"
     "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
     "                   (SLURM_PROCID/NTASKS)\n"
@@ -30,8 +31,8 @@ const std::string_view help_text =
     "      --version    show the version and exit\n"
     "\n"
     "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
-    "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on wrong\n"
-    "usage.\n";
+    "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on\n"
+    "wrong usage.\n";
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ TEST_F(command_line_test, help_and_version_go_to_standard_output) {
               StartsWith("Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"));
   EXPECT_THAT(help.standard_output, HasSubstr("--part launcher"));
   EXPECT_EQ(help.status, 0);
+  std::istringstream lines(help.standard_output);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   // Wherever it stands, even among wrong arguments.
   EXPECT_EQ(wenjian({"2", "--help", "x"}).standard_output, help.standard_output);
   const auto version = wenjian({"--version"});
