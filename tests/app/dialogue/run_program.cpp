@@ -4,7 +4,7 @@
 #include <thread>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "support/windows_pipes.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -17,61 +17,33 @@ namespace gongjv::testing {
 
 #ifdef _WIN32
 
-namespace {
-
-struct pipe_ends {
-  HANDLE read = nullptr, write = nullptr;
-};
-
-// Both ends inheritable, then the parent's end taken back.
-pipe_ends make_pipe(bool child_reads) {
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  pipe_ends ends;
-  if (!CreatePipe(&ends.read, &ends.write, &inherit, 0)) throw std::runtime_error("CreatePipe");
-  SetHandleInformation(child_reads ? ends.write : ends.read, HANDLE_FLAG_INHERIT, 0);
-  return ends;
-}
-
-std::string read_all(HANDLE from) {
-  std::string text;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(from, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    text.append(buffer, count);
-  }
-  CloseHandle(from);
-  return text;
-}
-
-}  // namespace
-
 program_run run_program(const std::string& program, const std::string& folder,
                         const std::string& input, const output_to& output) {
   if (output.closed || !output.path.empty()) {
     throw std::runtime_error("standard output other than a pipe is not offered here");
   }
-  auto in = make_pipe(true), out = make_pipe(false), err = make_pipe(false);
+  auto in = make_pipe(false), out = make_pipe(true), err = make_pipe(true);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdInput = in.child;
+  startup.hStdOutput = out.child;
+  startup.hStdError = err.child;
   std::string command = '"' + program + '"';
   PROCESS_INFORMATION process{};
   const bool started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, folder.c_str(), &startup, &process);
-  CloseHandle(in.read);
-  CloseHandle(out.write);
-  CloseHandle(err.write);
+  CloseHandle(in.child);
+  CloseHandle(out.child);
+  CloseHandle(err.child);
   if (!started) throw std::runtime_error("cannot start " + program);
 
   program_run run;
-  std::thread error_reader([&] { run.err = read_all(err.read); });
+  std::thread error_reader([&] { run.err = read_all(err.ours); });
   DWORD written = 0;
-  WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-  CloseHandle(in.write);
-  run.out = read_all(out.read);
+  WriteFile(in.ours, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  CloseHandle(in.ours);
+  run.out = read_all(out.ours);
   error_reader.join();
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;

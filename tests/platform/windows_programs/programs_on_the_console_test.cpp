@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/windows_pipes.h"
 
 namespace gongjv {
 namespace {
 
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using testing::make_pipe;
+using testing::pipe_ends;
+using testing::read_all;
 
 std::string built(const std::string& relative) {
   char own[MAX_PATH];
@@ -66,31 +70,6 @@ DWORD wait_for(const PROCESS_INFORMATION& process) {
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   return status;
-}
-
-// A pipe end for a child, inheritable, and the other end for this process.
-struct pipe_ends {
-  HANDLE ours = nullptr, child = nullptr;
-};
-
-pipe_ends make_pipe(bool child_writes) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  EXPECT_TRUE(CreatePipe(&read, &write, &inherit, 1 << 20));
-  pipe_ends ends = child_writes ? pipe_ends{read, write} : pipe_ends{write, read};
-  SetHandleInformation(ends.ours, HANDLE_FLAG_INHERIT, 0);
-  return ends;
-}
-
-std::string read_all(HANDLE from) {
-  std::string text;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(from, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    text.append(buffer, count);
-  }
-  CloseHandle(from);
-  return text;
 }
 
 // The answers that build one folder, "t", in the folder the program runs in.
@@ -296,20 +275,35 @@ TEST_F(programs_on_the_console, ctrl_c_while_drawing_leaves_the_console_as_found
   // Ctrl-C only: Wine refuses to generate Ctrl-Break, and the library handles every console
   // event alike.
   constexpr int runs = 50;
+  // Wine itself now and then loses a process that Ctrl-C is ending: its host side stops on a
+  // heap assertion and the process never ends. Such a run says nothing of the library, and is
+  // made again; a point that loses the process three times fails.
+  constexpr int attempts = 3;
   for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const auto process = start(drawing_loop, "");
-    // Once the loop has hidden the cursor it is drawing; then a little later each run, so that
-    // the event falls at another point of a frame.
-    for (int wait = 0; wait < 2000 && look().cursor.bVisible; ++wait) Sleep(5);
-    Sleep(static_cast<DWORD>(run % 10) * 3);
-    const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    EXPECT_TRUE(sent);
-    if (!sent) TerminateProcess(process.hProcess, 1);
-    // The loop never ends by itself. Windows ends it with STATUS_CONTROL_C_EXIT, Wine with 0;
-    // anything else would be a crash.
-    EXPECT_THAT(wait_for(process), AnyOf(STATUS_CONTROL_C_EXIT, 0u));
-    EXPECT_EQ(look(), as_found);
+    for (int attempt = 1;; ++attempt) {
+      const auto process = start(drawing_loop, "");
+      // Once the loop has hidden the cursor it is drawing; then a little later each run, so
+      // that the event falls at another point of a frame.
+      for (int wait = 0; wait < 2000 && look().cursor.bVisible; ++wait) Sleep(5);
+      Sleep(static_cast<DWORD>(run % 10) * 3);
+      const bool sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+      EXPECT_TRUE(sent);
+      if (!sent) TerminateProcess(process.hProcess, 1);
+      if (attempt < attempts && WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) {
+        TerminateProcess(process.hProcess, 1);
+        wait_for(process);
+        SetConsoleTextAttribute(console_output(), as_found.attribute);
+        SetConsoleCursorInfo(console_output(), &as_found.cursor);
+        SetConsoleMode(console_input(), as_found.input_mode);
+        continue;
+      }
+      // The loop never ends by itself. Windows ends it with STATUS_CONTROL_C_EXIT, Wine with 0;
+      // anything else would be a crash.
+      EXPECT_THAT(wait_for(process), AnyOf(STATUS_CONTROL_C_EXIT, 0u));
+      EXPECT_EQ(look(), as_found);
+      break;
+    }
     if (::testing::Test::HasFailure()) break;
   }
   SetConsoleCtrlHandler(carry_on, FALSE);
