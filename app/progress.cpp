@@ -16,7 +16,9 @@ constexpr auto redraw_interval = std::chrono::milliseconds(200);
 std::string duration(double seconds) {
   const auto whole = static_cast<unsigned long long>(seconds + 0.5);
   const auto two_digits = [](unsigned long long n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    // Appended rather than "0" + to_string(n), on which GCC 12 at -O3 warns wrongly (-Wrestrict).
+    std::string digits(n < 10 ? 1 : 0, '0');
+    return digits += std::to_string(n);
   };
   if (whole < 60) return std::to_string(whole) + " s";
   if (whole < 3600) return std::to_string(whole / 60) + " min " + two_digits(whole % 60) + " s";
