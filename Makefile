@@ -7,7 +7,8 @@ WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wi
                     bsdutils
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
                     bsdutils
-BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl
+BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
+                  openssh-client sshfs
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
 

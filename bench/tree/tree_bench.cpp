@@ -1,10 +1,13 @@
-// wenjian against the limit and a common peer: the same trees built on one file system by
-//   - a bare loop of mkdir(2) over every folder in depth-first order (the least work possible),
-//   - wenjian, the whole program with its answers piped in,
-//   - mkdir -p fed every leaf path through xargs,
-// each first into an empty folder, then again over the tree it made.
+// wenjian against the limit and its peers, side by side, on the file system of FOLDER:
+//   - a fresh tree and a re-run over it, by wenjian -j 1 and -j 2, by a bare loop of mkdir(2)
+//     over every folder in depth-first order (the least work possible), and by mkdir -p fed every
+//     leaf path through xargs;
+//   - a dry run over an existing million-folder tree, against a bare stat(2) loop over every
+//     folder and find -type d.
+// With --network, FOLDER is on a network file system (sshfs, NFS), where each mkdir waits for a
+// round trip: a fresh tree by wenjian -j 1, -j 4 and -j 16.
 //
-//   tree_bench WENJIAN FOLDER [ROUNDS]
+//   tree_bench [--network] WENJIAN FOLDER [ROUNDS]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +104,7 @@ void write_file(const std::string& path, const std::string& content) {
 
 struct tool {
   const char* name;
-  // Builds the tree below root (which ends in '/') and gives the time of the building alone;
-  // called twice, the second time over the tree it made.
+  // Works on the tree below root (which ends in '/') and gives the time of that work alone.
   std::function<timing(const std::string& root)> build;
 };
 
@@ -130,22 +132,50 @@ std::string file_system_of(const std::string& folder) {
       return "btrfs";
     case 0x794C7630:
       return "overlayfs";
+    case 0x65735546:
+      return "fuse";
     default:
       return "other";
   }
 }
 
-void bench_tree(const std::string& wenjian, const std::string& folder, tree_shape shape,
-                int rounds) {
-  const std::string label = std::to_string(shape.depth) + "-" + std::to_string(shape.per_folder);
-  const std::string answers = folder + "/answers-" + label;
-  const std::string leaves = folder + "/leaves-" + label;
-  const std::size_t total = folders_of("", shape, false).size();
+// wenjian's arguments for the tree below root, after the options given.
+std::vector<std::string> wenjian_run(const std::string& wenjian, std::vector<std::string> options,
+                                     tree_shape shape, const std::string& root) {
+  options.insert(options.begin(), wenjian);
+  for (const auto& word : {std::to_string(shape.depth), std::to_string(shape.per_folder), root}) {
+    options.push_back(word);
+  }
+  return options;
+}
 
-  const std::array<tool, 3> tools = {{
+void print_header(const char* what, tree_shape shape, int rounds) {
+  std::printf("%s D=%d N=%d: %zu folders; medians of %d rounds; wall-clock (processor) time\n",
+              what, shape.depth, shape.per_folder, folders_of("", shape, false).size(), rounds);
+}
+
+void print_row(const char* name, timing time, timing peer, std::size_t folders) {
+  std::printf("  %-20s %7.3f s (%7.3f s) %10.0f %6.2fx (%5.2fx)", name, time.wall, time.processor,
+              static_cast<double>(folders) / time.wall, time.wall / peer.wall,
+              time.processor / peer.processor);
+}
+
+// Each tool builds the tree into an empty folder, then again over the tree it made; the order of
+// the tools turns with each round so that none always follows the same one.
+void bench_fresh_and_again(const std::string& wenjian, const std::string& folder, tree_shape shape,
+                           int rounds) {
+  const std::string leaves = folder + "/leaves";
+  const std::size_t total = folders_of("", shape, false).size();
+  const auto by_wenjian = [&](const char* jobs) {
+    return [&wenjian, &shape, jobs](const std::string& root) {
+      return time_of([&] { run(wenjian_run(wenjian, {"-j", jobs}, shape, root), "/dev/null"); });
+    };
+  };
+
+  const std::array<tool, 4> tools = {{
       {"mkdir(2) loop",
        [&](const std::string& root) {
-         // The root too, which the other two make as the parent of its first folder.
+         // The root too, which the others make as the parent of its first folder.
          auto paths = folders_of(root, shape, false);
          paths.insert(paths.begin(), root);
          return time_of([&] {
@@ -156,12 +186,8 @@ void bench_tree(const std::string& wenjian, const std::string& folder, tree_shap
            }
          });
        }},
-      {"wenjian",
-       [&](const std::string& root) {
-         write_file(answers, std::to_string(shape.depth) + "\n" + std::to_string(shape.per_folder) +
-                                 "\n" + root + "\n");
-         return time_of([&] { run({wenjian}, answers); });
-       }},
+      {"wenjian -j 1", by_wenjian("1")},
+      {"wenjian -j 2", by_wenjian("2")},
       {"mkdir -p (xargs)",
        [&](const std::string& root) {
          std::string list;
@@ -171,29 +197,105 @@ void bench_tree(const std::string& wenjian, const std::string& folder, tree_shap
        }},
   }};
 
-  std::array<std::vector<timing>, 3> first, again;
+  std::array<std::vector<timing>, tools.size()> first, again;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn < tools.size(); ++turn) {
       const std::size_t which = (turn + static_cast<std::size_t>(round)) % tools.size();
-      const std::string root = folder + "/tree-" + label + "-" + std::to_string(which) + "/";
+      const std::string root = folder + "/tree-" + std::to_string(which) + "/";
       first[which].push_back(tools[which].build(root));
       again[which].push_back(tools[which].build(root));
       run({"rm", "-rf", root}, "/dev/null");
     }
   }
 
-  std::printf("tree D=%d N=%d: %zu folders; medians of %d rounds; wall-clock (processor) time\n",
-              shape.depth, shape.per_folder, total, rounds);
-  std::printf("  %-17s %21s %10s %15s   %21s %15s\n", "", "first run", "folders/s", "vs loop",
-              "existing tree", "vs loop");
+  print_header("fresh tree and re-run", shape, rounds);
+  std::printf("  %-20s %21s %10s %15s   %21s %15s\n", "", "fresh tree", "folders/s", "vs loop",
+              "re-run over it", "vs loop");
   const timing loop_first = median(first[0]), loop_again = median(again[0]);
   for (std::size_t which = 0; which < tools.size(); ++which) {
-    const timing made = median(first[which]), kept = median(again[which]);
-    std::printf(
-        "  %-17s %7.3f s (%7.3f s) %10.0f %6.2fx (%5.2fx)   %7.3f s (%7.3f s) %6.2fx (%5.2fx)\n",
-        tools[which].name, made.wall, made.processor, static_cast<double>(total) / made.wall,
-        made.wall / loop_first.wall, made.processor / loop_first.processor, kept.wall,
-        kept.processor, kept.wall / loop_again.wall, kept.processor / loop_again.processor);
+    const timing kept = median(again[which]);
+    print_row(tools[which].name, median(first[which]), loop_first, total);
+    std::printf("   %7.3f s (%7.3f s) %6.2fx (%5.2fx)\n", kept.wall, kept.processor,
+                kept.wall / loop_again.wall, kept.processor / loop_again.processor);
+  }
+  std::fflush(stdout);
+}
+
+// Times each tool over one existing tree, the tools taking turns; prints them against the first.
+void bench_over_existing(const char* what, tree_shape shape, int rounds,
+                         const std::vector<tool>& tools, const std::string& root) {
+  std::vector<std::vector<timing>> times(tools.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < tools.size(); ++turn) {
+      const std::size_t which = (turn + static_cast<std::size_t>(round)) % tools.size();
+      times[which].push_back(tools[which].build(root));
+    }
+  }
+  print_header(what, shape, rounds);
+  const std::size_t total = folders_of("", shape, false).size();
+  for (std::size_t which = 0; which < tools.size(); ++which) {
+    print_row(tools[which].name, median(times[which]), median(times[0]), total);
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+void bench_dry_run(const std::string& wenjian, const std::string& folder, tree_shape shape,
+                   int rounds) {
+  const std::string root = folder + "/existing/";
+  const timing made = time_of([&] {
+    run(wenjian_run(wenjian, {"-j", "2"}, shape, root), "/dev/null");
+  });
+  std::printf("dry run over an existing tree (made by wenjian -j 2 in %.3f s, %.0f folders/s)\n",
+              made.wall, static_cast<double>(folders_of("", shape, false).size()) / made.wall);
+  const std::vector<tool> tools = {
+      {"wenjian --dry-run",
+       [&](const std::string& at) {
+         return time_of([&] { run(wenjian_run(wenjian, {"--dry-run"}, shape, at), "/dev/null"); });
+       }},
+      {"stat(2) loop",
+       [&](const std::string& at) {
+         const auto paths = folders_of(at, shape, false);
+         return time_of([&] {
+           std::size_t there = 0;
+           for (const auto& path : paths) {
+             struct stat about;
+             there += stat(path.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+           }
+           if (there != paths.size()) throw std::runtime_error(at + ": tree incomplete");
+         });
+       }},
+      {"find -type d",
+       [&](const std::string& at) {
+         return time_of([&] { run({"find", at, "-type", "d"}, "/dev/null"); });
+       }},
+  };
+  bench_over_existing("dry run", shape, rounds, tools, root);
+  run({"rm", "-rf", root}, "/dev/null");
+}
+
+// Every mkdir is a round trip here, so the threads' share of the waiting is the figure; each run
+// makes a fresh tree under its own name, since removing one through the mount costs as much again.
+void bench_network(const std::string& wenjian, const std::string& folder, tree_shape shape,
+                   int rounds) {
+  const std::array<const char*, 3> jobs = {"1", "4", "16"};
+  std::array<std::vector<timing>, jobs.size()> times;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
+      const std::size_t which = (turn + static_cast<std::size_t>(round)) % jobs.size();
+      const std::string root = folder + "/tree-j" + jobs[which] + "-" + std::to_string(round) + "/";
+      times[which].push_back(time_of([&] {
+        run(wenjian_run(wenjian, {"-j", jobs[which]}, shape, root), "/dev/null");
+      }));
+    }
+  }
+  print_header("fresh tree over the network", shape, rounds);
+  std::printf("  %-20s %21s %10s %15s\n", "", "fresh tree", "folders/s", "vs -j 1");
+  const std::size_t total = folders_of("", shape, false).size();
+  for (std::size_t which = 0; which < jobs.size(); ++which) {
+    print_row(("wenjian -j " + std::string(jobs[which])).c_str(), median(times[which]),
+              median(times[0]), total);
+    std::printf("\n");
   }
   std::fflush(stdout);
 }
@@ -201,19 +303,24 @@ void bench_tree(const std::string& wenjian, const std::string& folder, tree_shap
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: tree_bench WENJIAN FOLDER [ROUNDS]\n");
+  const bool network = argc > 1 && std::strcmp(argv[1], "--network") == 0;
+  if (argc - network < 3) {
+    std::fprintf(stderr, "usage: tree_bench [--network] WENJIAN FOLDER [ROUNDS]\n");
     return 2;
   }
-  const std::string wenjian = argv[1];
-  const std::string folder = argv[2];
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const std::string wenjian = argv[1 + network];
+  const std::string folder = argv[2 + network];
+  const int rounds = argc > 3 + network ? std::max(1, std::atoi(argv[3 + network])) : 3;
   mkdir(folder.c_str(), 0777);
   std::printf("file system: %s at %s\n", file_system_of(folder).c_str(), folder.c_str());
   std::fflush(stdout);
   try {
-    bench_tree(wenjian, folder, {5, 10}, rounds);
-    bench_tree(wenjian, folder, {3, 48}, rounds);
+    if (network) {
+      bench_network(wenjian, folder, {4, 10}, rounds);
+    } else {
+      bench_fresh_and_again(wenjian, folder, {5, 10}, rounds);
+      bench_dry_run(wenjian, folder, {6, 10}, rounds);
+    }
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "tree_bench: %s\n", failure.what());
     return 1;
