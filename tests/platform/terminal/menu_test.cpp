@@ -120,8 +120,10 @@ TEST_F(menu_in_tmux, a_chinese_label_sits_flush_and_lights_up_to_its_last_cell) 
   EXPECT_TRUE(shows("more: [帮助]")) << pane.capture(false);
   for (const auto& [column, lit] : {std::pair{10, true}, {9, false}, {13, true}, {14, false}}) {
     pane.type(move_to(help_row, column));
-    EXPECT_TRUE(pane.wait_for([&] { return (at(help_row, 10).background == 11) == lit; }))
-        << "mouse on column " << column << '\n'
+    EXPECT_TRUE(pane.wait_for([&, lit = lit] {
+      return (at(help_row, 10).background == 11) == lit;
+    })) << "mouse on column "
+        << column << '\n'
         << pane.capture(true);
   }
 }
