@@ -110,6 +110,13 @@ unsigned open_descriptors() {
   return count;
 }
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer keeps freed memory in quarantine: the peak says nothing of the walk's own.
+constexpr bool peak_memory_is_the_walks = false;
+#else
+constexpr bool peak_memory_is_the_walks = true;
+#endif
+
 // 100,000 layers: far past the longest path, with few descriptors and little memory.
 TEST_F(tree_test, a_tree_of_100000_layers_is_made_and_can_be_removed) {
   testing::small_file_system room(temp_.at(), 200000, "1g");
@@ -129,7 +136,9 @@ TEST_F(tree_test, a_tree_of_100000_layers_is_made_and_can_be_removed) {
   EXPECT_LE(most, 64u);
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);  // kilobytes
+  if (peak_memory_is_the_walks) {
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);  // kilobytes
+  }
   EXPECT_EQ(std::system(("rm -rf " + temp_.at("w1")).c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(temp_.at("w1")));
 }
