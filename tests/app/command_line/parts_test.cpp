@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -79,8 +80,22 @@ void expect_parts_make_the_tree_once(const std::vector<mkdirs>& parts, const tre
   }
 }
 
-const std::vector<std::string> strace_mkdirs = {
-    "-f", "-qq", "-y", "-e", "trace=mkdir,mkdirat", "-e", "signal=none"};
+// LeakSanitizer cannot work under ptrace, so a traced program of a sanitized build runs without it.
+std::string without_leak_check() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + (options ? std::string(options) + ":" : std::string()) +
+         "detect_leaks=0";
+}
+
+const std::vector<std::string> strace_mkdirs = {"-f",
+                                                "-qq",
+                                                "-y",
+                                                "-e",
+                                                "trace=mkdir,mkdirat",
+                                                "-e",
+                                                "signal=none",
+                                                "-E",
+                                                without_leak_check()};
 
 TEST_F(command_line_test, parts_one_to_five_make_every_folder_once) {
   const auto strace = on_path("strace");
