@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <gongjv>
 #include <iostream>
@@ -31,20 +30,6 @@ std::string part_prefix(const command_line& command) {
   if (!command.part_given) return {};
   return "part " + std::to_string(command.part_index + 1) + "/" +
          std::to_string(command.part_count) + ": ";
-}
-
-// The folders of the run's part of the tree, for the progress line: those above the layer where
-// the tree is split, which every part makes, and its share of that layer with all below.
-folder_count folders_of_part(const gongjv::tree_shape& shape, const gongjv::tree_share& share) {
-  const auto whole = gongjv::tree_folders(shape.layers, shape.per_folder);
-  if (share.count == 1 || whole == 0ULL) return whole;
-  const auto part = gongjv::part_of_tree(shape.layers, shape.per_folder, share);
-  const auto above = gongjv::tree_folders(part.split_layer - 1, shape.per_folder);
-  const auto below = gongjv::tree_folders(shape.layers - part.split_layer, shape.per_folder);
-  const auto subtrees = part.end - part.first;
-  if (!above || !below || *below == ULLONG_MAX) return std::nullopt;
-  if (subtrees > 0 && *below + 1 > (ULLONG_MAX - *above) / subtrees) return std::nullopt;
-  return *above + subtrees * (*below + 1);
 }
 
 int dry_run(const command_line& command, const gongjv::tree_shape& shape,
@@ -80,7 +65,8 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
     complain(room_refusal(room.needed, room.room));
     return failure;
   }
-  progress_line progress(folders_of_part(shape, share), command.stats);
+  progress_line progress(gongjv::tree_folders(shape.layers, shape.per_folder, share),
+                         command.stats);
   gongjv::tree_options options{command.jobs, share, [&](const gongjv::tree_tally& tally) {
                                  progress.update(tally.made + tally.existing);
                                }};

@@ -42,6 +42,11 @@ tree_part part_of_tree(int layers, int per_folder, const tree_share& share) {
   return {split, at(share.index), at(share.index + 1)};
 }
 
+std::optional<unsigned long long> tree_folders(int layers, int per_folder,
+                                               const tree_share& share) {
+  return folders::part_folders(layers, per_folder, part_of_tree(layers, per_folder, share));
+}
+
 namespace folders {
 
 std::optional<unsigned long long> add(std::optional<unsigned long long> a,
