@@ -312,7 +312,7 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
 
 // The existing folders directly in folder.
 bool list_folder(open_folder& folder,
-                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
                  std::string&) {
   log("list_folder", folder.path);
   for (const auto& path : current().answers.existing_folders) {
@@ -321,7 +321,7 @@ bool list_folder(open_folder& folder,
     }
     const std::string name = path.substr(folder.path.size(), path.size() - folder.path.size() - 1);
     if (path.back() == path_separator && name.find(path_separator) == std::string::npos) {
-      each(name, entry_kind::folder);
+      if (!each(name, entry_kind::folder)) break;
     }
   }
   return true;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -63,7 +64,7 @@ std::string name_of(const walk_state& walk, int depth, int index) {
 }
 
 // The index that name gives a folder in a folder at depth, or 0 for a name of no tree folder.
-int index_of(const walk_state& walk, int depth, const std::string& name) {
+int index_of(const walk_state& walk, int depth, std::string_view name) {
   const std::size_t start = depth == 0 ? walk.prefix.size() : 0;
   if (name.compare(0, start, walk.prefix, 0, start) != 0 || name.size() < start + 2 ||
       name[start] != 'w' || name[start + 1] == '0' || name.size() - start > 11) {
@@ -268,14 +269,17 @@ class walker {
       std::string reason;
       const bool read = platform::list_folder(
           *entry.folder,
-          [&](const std::string& name, platform::entry_kind kind) {
+          [&](std::string_view name, platform::entry_kind kind) {
             const int index = index_of(walk_, entry.depth, name);
-            if (index == 0 || kind == platform::entry_kind::other) return;
+            if (index == 0 || kind == platform::entry_kind::other) return true;
             if (kind == platform::entry_kind::unknown &&
-                !platform::is_folder_in(*entry.folder, name)) {
-              return;
+                !platform::is_folder_in(*entry.folder, std::string(name))) {
+              return true;
             }
             found_.push_back(index);
+            // Once every child is found, the rest of the listing cannot matter.
+            return found_.size() - entry.found_at <
+                   static_cast<std::size_t>(walk_.shape.per_folder);
           },
           reason);
       if (!read) {
@@ -321,6 +325,14 @@ class walker {
         if (top.child >= top.last) continue;
       }
       const int index = ++top.child;
+      const int depth = top.depth + 1;
+      while (top.found_at < top.found_end && found_[top.found_at] < index) ++top.found_at;
+      const bool listed = top.found_at < top.found_end && found_[top.found_at] == index;
+      if (listed && depth >= limit_) {
+        // A bottom folder the listing showed: nothing to make or open.
+        count(false);
+        continue;
+      }
       if (!top.folder) {
         // Closed for the budget: opened again, by name from the location's folder.
         top.folder = open_path(top.depth);
@@ -328,11 +340,8 @@ class walker {
         if (top.folder != walk_.base) ++open_;
         keep_within_budget();
       }
-      while (top.found_at < top.found_end && found_[top.found_at] < index) ++top.found_at;
-      const bool listed = top.found_at < top.found_end && found_[top.found_at] == index;
       const std::string name = name_of(walk_, top.depth, index);
       const auto found = settle(*top.folder, top.depth, name, listed);
-      const int depth = top.depth + 1;
       if (!found || depth >= limit_) continue;
 
       std::string reason;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace gongjv::platform {
 
@@ -47,11 +48,11 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name);
 bool is_folder_in(open_folder& parent, const std::string& name);
 
 // Each entry of folder, once, with its kind as the listing tells it: unknown for a symbolic
-// link or when the file system does not say (is_folder_in tells). False, with the reason, when
-// the folder cannot be read.
+// link or when the file system does not say (is_folder_in tells); the listing ends early when
+// each returns false. False, with the reason, when the folder cannot be read.
 enum class entry_kind { folder, other, unknown };
 bool list_folder(open_folder& folder,
-                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
                  std::string& reason);
 
 void close_folder(open_folder* folder);

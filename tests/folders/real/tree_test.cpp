@@ -10,11 +10,15 @@
 #include "support/temp_folder.h"
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 #include "app/dialogue/small_file_system.h"
 #endif
@@ -116,6 +120,52 @@ constexpr bool peak_memory_is_the_walks = false;
 #else
 constexpr bool peak_memory_is_the_walks = true;
 #endif
+
+timespec access_time(const std::string& path) {
+  struct stat about {};
+  stat(path.c_str(), &about);
+  return about.st_atim;
+}
+
+// Sets the folder's access time two days back: reading it would then set it anew, even under
+// relatime.
+void age(const std::string& folder) {
+  const timespec times[2] = {{std::time(nullptr) - 2 * 86400, 0}, {0, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0) << folder;
+}
+
+// Checking a tree reads its folders, which must not count as an access to what was there.
+TEST_F(tree_test, a_re_run_and_a_census_leave_access_times_alone) {
+  const std::string read_by_hand = temp_.at("read_by_hand");
+  std::filesystem::create_directory(read_by_hand);
+  age(read_by_hand);
+  const timespec aged = access_time(read_by_hand);
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(read_by_hand)) {
+  }
+  if (access_time(read_by_hand).tv_sec == aged.tv_sec) {
+    GTEST_SKIP() << "this file system keeps no access times";
+  }
+
+  const tree_shape shape{3, 3, temp_.at("t/")};
+  ASSERT_TRUE(build_tree(shape).complete);
+  std::vector<std::string> folders;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.at("t"))) {
+    folders.push_back(entry.path().string());
+  }
+  ASSERT_EQ(folders.size(), 39u);
+  std::vector<long> before;
+  for (const auto& folder : folders) {
+    age(folder);
+    before.push_back(access_time(folder).tv_sec);
+  }
+  EXPECT_EQ(survey_tree(shape).missing, 0u);
+  const auto again = build_tree(shape, {2, {}, {}});
+  ASSERT_TRUE(again.complete);
+  EXPECT_EQ(again.tally.existing, 39u);
+  for (std::size_t at = 0; at < folders.size(); ++at) {
+    EXPECT_EQ(access_time(folders[at]).tv_sec, before[at]) << folders[at];
+  }
+}
 
 // 100,000 layers: far past the longest path, with few descriptors and little memory.
 TEST_F(tree_test, a_tree_of_100000_layers_is_made_and_can_be_removed) {

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -39,32 +40,48 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
   return true;
 }
 
-// The listing stream is opened at the first listing and takes the descriptor over.
 struct open_folder {
   int descriptor = -1;
-  DIR* listing = nullptr;
 };
 
 namespace {
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+#ifdef O_NOATIME
+// Listing a folder would set its access time, a change to a folder that was there: folders are
+// opened without it where the system allows (their owner, or with CAP_FOWNER); after a refusal
+// as they are.
+std::atomic<bool> keep_access_times{true};
+#endif
+
+int open_folder_descriptor(int parent, const char* name) {
+#ifdef O_NOATIME
+  if (keep_access_times.load(std::memory_order_relaxed)) {
+    const int descriptor = ::openat(parent, name, folder_flags | O_NOATIME);
+    if (descriptor >= 0 || errno != EPERM) return descriptor;
+    keep_access_times.store(false, std::memory_order_relaxed);
+  }
+#endif
+  return ::openat(parent, name, folder_flags);
+}
+
 open_folder* held(int descriptor, std::string& reason) {
   if (descriptor < 0) {
     reason = std::strerror(errno);
     return nullptr;
   }
-  return new open_folder{descriptor, nullptr};
+  return new open_folder{descriptor};
 }
 
 }  // namespace
 
 open_folder* open_folder_at(const std::string& path, std::string& reason) {
-  return held(::open(path.empty() ? "." : path.c_str(), folder_flags), reason);
+  return held(open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str()), reason);
 }
 
 open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason) {
-  return held(::openat(parent.descriptor, name.c_str(), folder_flags), reason);
+  return held(open_folder_descriptor(parent.descriptor, name.c_str()), reason);
 }
 
 folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
@@ -79,42 +96,73 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
   return ::fstatat(parent.descriptor, name.c_str(), &found, 0) == 0 && S_ISDIR(found.st_mode);
 }
 
+namespace {
+
+entry_kind kind_of(unsigned char type) {
+  if (type == DT_DIR) return entry_kind::folder;
+  return type == DT_LNK || type == DT_UNKNOWN ? entry_kind::unknown : entry_kind::other;
+}
+
+bool is_dot_or_dot_dot(std::string_view name) {
+  return name == "." || name == "..";
+}
+
+}  // namespace
+
+#ifdef __linux__
+// The entries come straight from getdents64, with no listing stream to set up for a folder read
+// once, and a folder whose wanted entries are all found is read no further.
 bool list_folder(open_folder& folder,
-                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
                  std::string& reason) {
-  if (!folder.listing) {
-    folder.listing = ::fdopendir(folder.descriptor);
-    if (!folder.listing) {
+  alignas(dirent64) char entries[32768];
+  for (;;) {
+    const ssize_t length = ::getdents64(folder.descriptor, entries, sizeof entries);
+    if (length == 0) return true;
+    if (length < 0) {
       reason = std::strerror(errno);
       return false;
     }
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) return true;
+    }
   }
-  ::rewinddir(folder.listing);
-  std::string name;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(folder.listing);
-    if (!entry) break;
-    name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    each(name, entry->d_type == DT_DIR                                  ? entry_kind::folder
-               : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN ? entry_kind::unknown
-                                                                        : entry_kind::other);
-  }
-  if (errno != 0) {
+}
+#else
+bool list_folder(open_folder& folder,
+                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                 std::string& reason) {
+  // The stream takes a descriptor of its own, so that the folder's stays open after it.
+  const int own = ::dup(folder.descriptor);
+  DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
+  if (!listing) {
     reason = std::strerror(errno);
+    if (own >= 0) ::close(own);
     return false;
   }
-  return true;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (!entry) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) break;
+  }
+  ::closedir(listing);
+  if (error != 0) reason = std::strerror(error);
+  return error == 0;
 }
+#endif
 
 void close_folder(open_folder* folder) {
   if (!folder) return;
-  if (folder->listing) {
-    ::closedir(folder->listing);
-  } else {
-    ::close(folder->descriptor);
-  }
+  ::close(folder->descriptor);
   delete folder;
 }
 

@@ -144,7 +144,7 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
 }
 
 bool list_folder(open_folder& folder,
-                 const std::function<void(const std::string& name, entry_kind kind)>& each,
+                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
                  std::string& reason) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileExW((folder.path + L'*').c_str(), FindExInfoBasic, &found,
@@ -157,9 +157,14 @@ bool list_folder(open_folder& folder,
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const DWORD attributes = found.dwFileAttributes;
-    each(narrow(name), (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
-                       : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? entry_kind::folder
-                                                                   : entry_kind::other);
+    const bool more =
+        each(narrow(name), (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
+                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? entry_kind::folder
+                                                                       : entry_kind::other);
+    if (!more) {
+      FindClose(search);
+      return true;
+    }
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
