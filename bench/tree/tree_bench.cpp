@@ -102,6 +102,11 @@ void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// Writes the file system's changes out, so that a tool does not pay for the one before it.
+void write_back(const std::string& folder) {
+  run({"sync", "-f", folder}, "/dev/null");
+}
+
 struct tool {
   const char* name;
   // Works on the tree below root (which ends in '/') and gives the time of that work alone.
@@ -203,8 +208,10 @@ void bench_fresh_and_again(const std::string& wenjian, const std::string& folder
       const std::size_t which = (turn + static_cast<std::size_t>(round)) % tools.size();
       const std::string root = folder + "/tree-" + std::to_string(which) + "/";
       first[which].push_back(tools[which].build(root));
+      write_back(folder);
       again[which].push_back(tools[which].build(root));
       run({"rm", "-rf", root}, "/dev/null");
+      write_back(folder);
     }
   }
 
@@ -276,26 +283,51 @@ void bench_dry_run(const std::string& wenjian, const std::string& folder, tree_s
 
 // Every mkdir is a round trip here, so the threads' share of the waiting is the figure; each run
 // makes a fresh tree under its own name, since removing one through the mount costs as much again.
+// The processor ticks of the whole machine, busy and in all, from /proc/stat.
+struct machine_ticks {
+  unsigned long long busy = 0, all = 0;
+};
+
+machine_ticks read_machine_ticks() {
+  std::ifstream stat("/proc/stat");
+  std::string cpu;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, waiting = 0, irq = 0, softirq = 0,
+                     steal = 0;
+  stat >> cpu >> user >> nice >> system >> idle >> waiting >> irq >> softirq >> steal;
+  const unsigned long long busy = user + nice + system + irq + softirq + steal;
+  return {busy, busy + idle + waiting};
+}
+
 void bench_network(const std::string& wenjian, const std::string& folder, tree_shape shape,
                    int rounds) {
   const std::array<const char*, 3> jobs = {"1", "4", "16"};
   std::array<std::vector<timing>, jobs.size()> times;
+  // Cores kept busy, wenjian, sshfs, ssh and the server together: where the waiting is for
+  // processors rather than for replies, more threads cannot help.
+  std::array<std::vector<double>, jobs.size()> busy;
+  const auto cores = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
       const std::size_t which = (turn + static_cast<std::size_t>(round)) % jobs.size();
       const std::string root = folder + "/tree-j" + jobs[which] + "-" + std::to_string(round) + "/";
+      const machine_ticks before = read_machine_ticks();
       times[which].push_back(time_of([&] {
         run(wenjian_run(wenjian, {"-j", jobs[which]}, shape, root), "/dev/null");
       }));
+      const machine_ticks after = read_machine_ticks();
+      busy[which].push_back(cores * static_cast<double>(after.busy - before.busy) /
+                            static_cast<double>(std::max(1ULL, after.all - before.all)));
     }
   }
   print_header("fresh tree over the network", shape, rounds);
-  std::printf("  %-20s %21s %10s %15s\n", "", "fresh tree", "folders/s", "vs -j 1");
+  std::printf("  %-20s %21s %10s %15s  %s\n", "", "fresh tree", "folders/s", "vs -j 1",
+              "cores busy (of the machine's)");
   const std::size_t total = folders_of("", shape, false).size();
   for (std::size_t which = 0; which < jobs.size(); ++which) {
     print_row(("wenjian -j " + std::string(jobs[which])).c_str(), median(times[which]),
               median(times[0]), total);
-    std::printf("\n");
+    std::sort(busy[which].begin(), busy[which].end());
+    std::printf("  %4.2f of %.0f\n", busy[which][busy[which].size() / 2], cores);
   }
   std::fflush(stdout);
 }
