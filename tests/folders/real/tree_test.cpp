@@ -167,6 +167,27 @@ TEST_F(tree_test, a_re_run_and_a_census_leave_access_times_alone) {
   }
 }
 
+// Only a folder's owner may read it without setting its access time: anyone else who may read
+// and write the tree completes it as well.
+TEST_F(tree_test, a_tree_of_another_owner_is_completed_too) {
+  if (geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  const mode_t umask_found = umask(0);
+  std::filesystem::permissions(temp_.at(), std::filesystem::perms::all);
+  const tree_shape shape{3, 3, temp_.at("t/")};
+  const bool made = build_tree(shape).complete;
+  umask(umask_found);
+  ASSERT_TRUE(made);
+  std::filesystem::remove_all(temp_.at("t/w2/w2"));
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+        const auto again = build_tree(shape);
+        std::_Exit(again.complete && again.tally.made == 4 && again.tally.existing == 35 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(survey_tree(shape).missing, 0u);
+}
+
 // 100,000 layers: far past the longest path, with few descriptors and little memory.
 TEST_F(tree_test, a_tree_of_100000_layers_is_made_and_can_be_removed) {
   testing::small_file_system room(temp_.at(), 200000, "1g");
