@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gongjv>
 #include <set>
@@ -90,6 +92,9 @@ TEST_F(tree_test, a_file_in_the_way_stops_the_walk_there) {
   const auto result = build_tree({2, 3, temp_.at()});
   EXPECT_FALSE(result.complete);
   EXPECT_EQ(result.failed_path, temp_.at("w1/w2/"));
+#ifndef _WIN32
+  EXPECT_EQ(result.reason, std::strerror(ENOTDIR));
+#endif
 }
 
 // Past MAX_PATH (260 characters) on Windows: a second build finds every folder there.

@@ -13,12 +13,22 @@
 
 namespace gongjv::platform {
 
+namespace {
+
+// Why a folder could not be made; something else of its name is in the way when mkdir finds the
+// name taken by no folder.
+std::string reason_for(int error) {
+  return std::strerror(error == EEXIST ? ENOTDIR : error);
+}
+
+}  // namespace
+
 folder_attempt make_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR) return {folder_status::missing_parent, {}};
   if (error == EEXIST && folder_exists(path)) return {folder_status::exists, {}};
-  return {folder_status::failed, std::strerror(error)};
+  return {folder_status::failed, reason_for(error)};
 }
 
 bool folder_exists(const std::string& path) {
@@ -88,7 +98,7 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   if (::mkdirat(parent.descriptor, name.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
   if (error == EEXIST && is_folder_in(parent, name)) return {folder_status::exists, {}};
-  return {folder_status::failed, std::strerror(error)};
+  return {folder_status::failed, reason_for(error)};
 }
 
 bool is_folder_in(open_folder& parent, const std::string& name) {
