@@ -165,6 +165,8 @@ void print_row(const char* name, timing time, timing peer, std::size_t folders) 
               time.processor / peer.processor);
 }
 
+constexpr int re_runs_per_round = 5;
+
 // Each tool builds the tree into an empty folder, then again over the tree it made; the order of
 // the tools turns with each round so that none always follows the same one.
 void bench_fresh_and_again(const std::string& wenjian, const std::string& folder, tree_shape shape,
@@ -209,13 +211,16 @@ void bench_fresh_and_again(const std::string& wenjian, const std::string& folder
       const std::string root = folder + "/tree-" + std::to_string(which) + "/";
       first[which].push_back(tools[which].build(root));
       write_back(folder);
-      again[which].push_back(tools[which].build(root));
+      // A re-run takes a tenth of a second: several per round steady its median.
+      for (int again_run = 0; again_run < re_runs_per_round; ++again_run) {
+        again[which].push_back(tools[which].build(root));
+      }
       run({"rm", "-rf", root}, "/dev/null");
       write_back(folder);
     }
   }
 
-  print_header("fresh tree and re-run", shape, rounds);
+  print_header("fresh tree and re-runs (5 a round)", shape, rounds);
   std::printf("  %-20s %21s %10s %15s   %21s %15s\n", "", "fresh tree", "folders/s", "vs loop",
               "re-run over it", "vs loop");
   const timing loop_first = median(first[0]), loop_again = median(again[0]);
