@@ -49,7 +49,8 @@ bool is_folder_in(open_folder& parent, const std::string& name);
 
 // Each entry of folder, once, with its kind as the listing tells it: unknown for a symbolic
 // link or when the file system does not say (is_folder_in tells); the listing ends early when
-// each returns false. False, with the reason, when the folder cannot be read.
+// each returns false. An open folder is listed once: the listing reads on from where the last
+// one stopped. False, with the reason, when the folder cannot be read.
 enum class entry_kind { folder, other, unknown };
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
