@@ -13,12 +13,53 @@
 
 namespace gongjv::platform {
 
+struct open_folder {
+  int descriptor = -1;
+};
+
 namespace {
 
 // Why a folder could not be made; something else of its name is in the way when mkdir finds the
 // name taken by no folder.
 std::string reason_for(int error) {
   return std::strerror(error == EEXIST ? ENOTDIR : error);
+}
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+#ifdef O_NOATIME
+// Listing a folder would set its access time, a change to a folder that was there: folders are
+// opened without it where the system allows (their owner, or with CAP_FOWNER); after a refusal
+// as they are.
+std::atomic<bool> keep_access_times{true};
+#endif
+
+int open_folder_descriptor(int parent, const char* name) {
+#ifdef O_NOATIME
+  if (keep_access_times.load(std::memory_order_relaxed)) {
+    const int descriptor = ::openat(parent, name, folder_flags | O_NOATIME);
+    if (descriptor >= 0 || errno != EPERM) return descriptor;
+    keep_access_times.store(false, std::memory_order_relaxed);
+  }
+#endif
+  return ::openat(parent, name, folder_flags);
+}
+
+open_folder* held(int descriptor, std::string& reason) {
+  if (descriptor < 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  return new open_folder{descriptor};
+}
+
+entry_kind kind_of(unsigned char type) {
+  if (type == DT_DIR) return entry_kind::folder;
+  return type == DT_LNK || type == DT_UNKNOWN ? entry_kind::unknown : entry_kind::other;
+}
+
+bool is_dot_or_dot_dot(std::string_view name) {
+  return name == "." || name == "..";
 }
 
 }  // namespace
@@ -50,42 +91,6 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
   return true;
 }
 
-struct open_folder {
-  int descriptor = -1;
-};
-
-namespace {
-
-constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-#ifdef O_NOATIME
-// Listing a folder would set its access time, a change to a folder that was there: folders are
-// opened without it where the system allows (their owner, or with CAP_FOWNER); after a refusal
-// as they are.
-std::atomic<bool> keep_access_times{true};
-#endif
-
-int open_folder_descriptor(int parent, const char* name) {
-#ifdef O_NOATIME
-  if (keep_access_times.load(std::memory_order_relaxed)) {
-    const int descriptor = ::openat(parent, name, folder_flags | O_NOATIME);
-    if (descriptor >= 0 || errno != EPERM) return descriptor;
-    keep_access_times.store(false, std::memory_order_relaxed);
-  }
-#endif
-  return ::openat(parent, name, folder_flags);
-}
-
-open_folder* held(int descriptor, std::string& reason) {
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return nullptr;
-  }
-  return new open_folder{descriptor};
-}
-
-}  // namespace
-
 open_folder* open_folder_at(const std::string& path, std::string& reason) {
   return held(open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str()), reason);
 }
@@ -105,19 +110,6 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
   struct stat found;
   return ::fstatat(parent.descriptor, name.c_str(), &found, 0) == 0 && S_ISDIR(found.st_mode);
 }
-
-namespace {
-
-entry_kind kind_of(unsigned char type) {
-  if (type == DT_DIR) return entry_kind::folder;
-  return type == DT_LNK || type == DT_UNKNOWN ? entry_kind::unknown : entry_kind::other;
-}
-
-bool is_dot_or_dot_dot(std::string_view name) {
-  return name == "." || name == "..";
-}
-
-}  // namespace
 
 #ifdef __linux__
 // The entries come straight from getdents64, with no listing stream to set up for a folder read
