@@ -1,7 +1,7 @@
 # Every target sets itself up: missing Debian packages are installed when run as root, and
 # otherwise named with the exact apt-get line to run.
-NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libgtest-dev libgmock-dev libbenchmark-dev \
-                   tmux libvterm-dev pkgconf bsdutils strace openmpi-bin
+NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
+                   libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest \
                     bsdutils
@@ -9,7 +9,7 @@ AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-us
                     bsdutils
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
                   openssh-client sshfs
-FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
 
 .PHONY: run test clang-test sanitize-test tsan-test windows-test aarch64-test bench fuzz \

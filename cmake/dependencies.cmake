@@ -14,6 +14,20 @@ foreach(file IN LISTS GONGJV_UNICODE_DATA_FILES)
   endif()
 endforeach()
 
+# A terminal's capabilities come from its terminfo entry, read by ncurses' terminfo library. A
+# cross build for a system whose library is not at hand writes plain text to every terminal.
+if(NOT WIN32)
+  find_library(GONGJV_TERMINFO_LIBRARY tinfo)
+  find_path(GONGJV_TERMINFO_INCLUDE_DIR term.h)
+  if(GONGJV_TERMINFO_LIBRARY AND GONGJV_TERMINFO_INCLUDE_DIR)
+    set(GONGJV_HAS_TERMINFO ON)
+  elseif(CMAKE_CROSSCOMPILING)
+    message(STATUS "terminfo not found for ${CMAKE_SYSTEM_PROCESSOR}: terminals get plain text")
+  else()
+    gongjv_missing("The terminfo library" libncurses-dev)
+  endif()
+endif()
+
 if(GONGJV_TESTS)
   if(CMAKE_CROSSCOMPILING)
     # Debian ships GoogleTest as source for other targets.

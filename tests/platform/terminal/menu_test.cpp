@@ -93,8 +93,9 @@ TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_
   for (int column : {label_column - 1, label_column + 4}) {
     EXPECT_NE(at(start_row, column).background, 10) << column;
   }
-  // The others are drawn in their colours on black; djde1(9) is 12, bright red.
-  EXPECT_EQ(at(quit_row, label_column), (cell_look{"退", 9, 0}));
+  // The others are drawn in their colours on the terminal's background; djde1(9) is 12, bright
+  // red.
+  EXPECT_EQ(at(quit_row, label_column), (cell_look{"退", 9, default_colour}));
 
   pane.type(click(settings_row, label_column + 3));
   EXPECT_TRUE(pane.wait_for([&] { return shows("点击了 设置"); })) << pane.capture(false);

@@ -79,7 +79,7 @@ TEST(mouse, no_cell_lights_before_the_first_report) {
   ASSERT_EQ(child.wait_exit(), 0);
   screen shown(rows, columns);
   shown.feed(child.output());
-  EXPECT_EQ(shown.at(1, 1), (cell_look{"x", 9, 0}));
+  EXPECT_EQ(shown.at(1, 1), (cell_look{"x", 9, default_colour}));
 }
 
 struct hover_case {
@@ -94,7 +94,7 @@ struct hover_case {
 class hover_button : public ::testing::TestWithParam<hover_case> {};
 
 // The label is lit (its colour as background, black text) on exactly its cells, or drawn in
-// its colour on black when the mouse is elsewhere.
+// its colour on the terminal's background when the mouse is elsewhere.
 TEST_P(hover_button, shows_its_colour_as_background_on_exactly_its_columns) {
   const hover_case& button = GetParam();
   std::string output;
@@ -104,7 +104,7 @@ TEST_P(hover_button, shows_its_colour_as_background_on_exactly_its_columns) {
   ASSERT_EQ(ending, 0) << "no click was made";
   screen shown(rows, columns);
   shown.feed(output);
-  const cell_look lit{"", 0, 9}, unlit{"", 9, 0};
+  const cell_look lit{"", 0, 9}, unlit{"", 9, default_colour};
   for (int column = 1; column <= columns; ++column) {
     cell_look look = shown.at(button.row, column);
     look.text.clear();

@@ -1,5 +1,6 @@
 // What the library's output looks like on a terminal emulator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <gongjv>
@@ -16,12 +17,31 @@ constexpr int rows = 24, columns = 80;
 TEST(terminal_output, de_shows_each_windows_attribute_as_its_colours) {
   struct colours {
     int attribute, foreground, background;  // palette indexes
+    bool bold = false;
   };
+  constexpr int normal = default_colour;
   // Windows blue 1 and red 4 trade places in the palette; intensity 8 picks the bright half.
+  // The console's normal colours are the terminal's own: background 0, text 7, and text 15 in
+  // bold, so that they read on light and dark themes alike.
   const colours table[] = {
-      {0x07, 7, 0},  {0x0C, 9, 0},  {0x09, 12, 0}, {0x0E, 11, 0},  {0x0A, 10, 0},
-      {0x01, 4, 0},  {0x04, 1, 0},  {0x1E, 11, 4}, {0xF0, 0, 15},  {0x2A, 10, 2},
-      {0x5D, 13, 5}, {0x3B, 14, 6}, {0xC0, 0, 9},  {0x9F, 15, 12},
+      {0x07, normal, normal},
+      {0x0F, normal, normal, true},
+      {0x0C, 9, normal},
+      {0x09, 12, normal},
+      {0x0E, 11, normal},
+      {0x0A, 10, normal},
+      {0x01, 4, normal},
+      {0x04, 1, normal},
+      {0x08, 8, normal},
+      {0x00, 0, normal},
+      {0x1E, 11, 4},
+      {0xF0, 0, 15},
+      {0x2A, 10, 2},
+      {0x5D, 13, 5},
+      {0x3B, 14, 6},
+      {0xC0, 0, 9},
+      {0x9F, normal, 12, true},
+      {0x70, 0, 7},
   };
   pty_child child(rows, columns, [&](child_link&) {
     for (const auto& entry : table) {
@@ -34,7 +54,8 @@ TEST(terminal_output, de_shows_each_windows_attribute_as_its_colours) {
   shown.feed(child.output());
   for (int i = 0; i < std::ssize(table); ++i) {
     SCOPED_TRACE(table[i].attribute);
-    EXPECT_EQ(shown.at(1, i + 1), (cell_look{"x", table[i].foreground, table[i].background}));
+    EXPECT_EQ(shown.at(1, i + 1),
+              (cell_look{"x", table[i].foreground, table[i].background, table[i].bold}));
   }
 }
 
@@ -114,8 +135,8 @@ TEST(terminal_output, helpers_and_program_text_reach_the_terminal_together_when_
   child.wait_ready();
   screen shown(rows, columns);
   shown.feed(child.output());
-  EXPECT_EQ(shown.at(2, 3), (cell_look{"b", 9, 0}));
-  EXPECT_EQ(shown.at(2, 4), (cell_look{"c", 9, 0}));
+  EXPECT_EQ(shown.at(2, 3), (cell_look{"b", 9, default_colour}));
+  EXPECT_EQ(shown.at(2, 4), (cell_look{"c", 9, default_colour}));
   child.go();
   ASSERT_EQ(child.wait_exit(), 0);
 }
@@ -132,14 +153,39 @@ TEST(terminal_output, erase_line_clears_in_the_default_colours_and_keeps_the_att
   ASSERT_EQ(child.wait_exit(), 0);
   screen shown(rows, columns);
   shown.feed(child.output());
-  EXPECT_EQ(shown.at(3, 1), (cell_look{"x", 15, 0}));
+  EXPECT_EQ(shown.at(3, 1), (cell_look{"x", default_colour, default_colour, true}));
   for (int column = 2; column <= columns; ++column) {
     ASSERT_EQ(shown.at(3, column), (cell_look{})) << column;
   }
 }
 
+// A line end written in a colour would fill the line the screen scrolls in with it (and the
+// shell's prompt after the program's last line); the colour comes back with the next text.
+TEST(terminal_output, line_ends_leave_no_colour_behind_when_the_screen_scrolls) {
+  pty_child child(rows, columns, [](child_link&) {
+    dup2(STDOUT_FILENO, STDERR_FILENO);  // the program's messages on its terminal too
+    de(attribute::white | attribute::background_blue);
+    for (int line = 0; line < rows + 2; ++line) std::cout << "x\n";
+    std::cerr << "y\n" << std::flush;
+    std::cout << "z";
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  const cell_look written{"x", default_colour, 4, true};  // white: the default foreground, bold
+  for (int row = 1; row < rows - 1; ++row) {
+    ASSERT_EQ(shown.at(row, 1), written) << row;
+    for (int column = 2; column <= columns; ++column) {
+      ASSERT_EQ(shown.at(row, column), (cell_look{})) << row << ", " << column;
+    }
+  }
+  EXPECT_EQ(shown.at(rows - 1, 1).text, "y");
+  EXPECT_EQ(shown.at(rows, 1), (cell_look{"z", default_colour, 4, true}));
+  EXPECT_EQ(shown.at(rows, 2), cell_look{});
+}
+
 // The title is the program's while it runs; the one found comes back when it ends.
-TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_characters) {
+TEST(terminal_output, biaoti_sets_a_title_without_control_characters) {
   pty_child child(rows, columns, [](child_link& link) {
     biaoti(50, 25, "文件\x1b]0;\a\x7f\xc2\x9b名");
     biaoti(50, 25, "文件2");
@@ -149,7 +195,6 @@ TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_
     link.wait_go();
   });
   child.wait_ready();
-  EXPECT_NE(child.output().find("\x1b[8;25;50t"), std::string::npos);
   screen shown(rows, columns);
   shown.feed("\x1b]0;shell\a");
   shown.feed(child.output());
@@ -160,6 +205,36 @@ TEST(terminal_output, biaoti_asks_for_the_size_and_sets_a_title_without_control_
   after.feed("\x1b]0;shell\a");
   after.feed(child.output());
   EXPECT_EQ(after.title(), "shell");
+}
+
+// The size is changed only where the terminal says what it was, and put back at the end.
+TEST(terminal_output, biaoti_resizes_a_terminal_that_tells_its_size_and_puts_the_size_back) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "not answered");
+    pty_child child(rows, columns, [](child_link& link) {
+      link.ready();
+      link.wait_go();
+      biaoti(50, 25, "a");
+      biaoti(60, 30, "b");
+    });
+    child.wait_ready();
+    // The terminal's answer, typed ahead of the question; libvterm would not answer.
+    if (answered) child.type("\x1b[8;24;80t");
+    child.go();
+    ASSERT_EQ(child.wait_exit(), 0);
+    const std::string& output = child.output();
+    const auto question = output.find("\x1b[18t");
+    ASSERT_NE(question, std::string::npos);
+    EXPECT_EQ(output.find("\x1b[18t", question + 1), std::string::npos) << "asked once";
+    if (answered) {
+      const auto first = output.find("\x1b[8;25;50t", question);
+      const auto second = output.find("\x1b[8;30;60t", first);
+      ASSERT_NE(second, std::string::npos) << output;
+      EXPECT_NE(output.find("\x1b[8;24;80t", second), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.find("\x1b[8;"), std::string::npos) << output;
+    }
+  }
 }
 
 }  // namespace

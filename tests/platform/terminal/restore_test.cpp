@@ -81,7 +81,7 @@ TEST_F(terminal_put_back, at_normal_exit) {
   EXPECT_EQ(changed.shell_text.foreground, 9);
   EXPECT_EQ(changed.line_modes, tcflag_t{ISIG}) << "reads keys as they come, without echo";
   EXPECT_EQ(changed.title, "program");
-  EXPECT_EQ(changed.first_cell, (cell_look{"d", 9, 0})) << "the program's own screen";
+  EXPECT_EQ(changed.first_cell, (cell_look{"d", 9, default_colour})) << "the program's own screen";
   child.go();
   ASSERT_EQ(child.wait_exit(), 0);
   expect_as_found(look(child));

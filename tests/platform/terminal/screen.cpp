@@ -104,6 +104,7 @@ cell_look screen::at(int row, int column) const {
   }
   look.foreground = colour_index(cell.fg, true);
   look.background = colour_index(cell.bg, false);
+  look.bold = cell.attrs.bold != 0;
   return look;
 }
 

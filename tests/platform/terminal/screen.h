@@ -19,6 +19,7 @@ struct cell_look {
   std::string text;  // UTF-8; empty for an unwritten cell
   int foreground = default_colour;
   int background = default_colour;
+  bool bold = false;
   bool operator==(const cell_look&) const = default;
 };
 

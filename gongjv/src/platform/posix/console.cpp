@@ -7,7 +7,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/posix/colours.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminal_description.h"
 
 namespace gongjv::platform {
 
@@ -22,11 +24,6 @@ text_encoding output_encoding() {
 
 namespace {
 
-// Windows colour bits are blue 1, green 2, red 4; ANSI colour indexes are red 1, green 2, blue 4.
-int ansi_colour(unsigned bits) {
-  return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2);
-}
-
 bool is_c1_control(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
          static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
@@ -37,21 +34,11 @@ bool is_c1_control(std::string_view text, std::size_t at) {
 
 bool set_text_attribute(unsigned short attribute) {
   if (!output_is_terminal()) return false;
-  const unsigned foreground = attribute & 0xF;
-  const unsigned background = (attribute >> 4) & 0xF;
-  std::string sequence = "\x1b[0;";
-  sequence += std::to_string((foreground & 8 ? 90 : 30) + ansi_colour(foreground));
-  sequence += ';';
-  sequence += std::to_string((background & 8 ? 100 : 40) + ansi_colour(background));
-  if (attribute & attribute::reverse_video) sequence += ";7";
-  if (attribute & attribute::underscore) sequence += ";4";
-  sequence += 'm';
-  return terminal::write_attribute(sequence);
+  return terminal::write_attribute(terminal::attribute_sequence(attribute));
 }
 
 void set_console_size(int columns, int lines) {
-  if (!output_is_terminal()) return;
-  terminal::write_control("\x1b[8;" + std::to_string(lines) + ';' + std::to_string(columns) + 't');
+  terminal::resize(lines, columns);
 }
 
 void set_title(const std::string& title) {
@@ -71,7 +58,7 @@ void set_title(const std::string& title) {
 }
 
 void clear_screen() {
-  if (output_is_terminal()) terminal::write_control("\x1b[H\x1b[2J");
+  if (output_is_terminal()) terminal::write_control(terminal::terminal_description().clear);
 }
 
 void erase_line() {
@@ -103,8 +90,8 @@ bool move_cursor(short x, short y) {
   if (!terminal::window_size(rows, columns) || x < 0 || y < 0 || x >= columns || y >= rows) {
     return false;
   }
-  return terminal::write_control("\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) +
-                                 'H');
+  const std::string sequence = terminal::terminal_description().move_cursor(y, x);
+  return !sequence.empty() && terminal::write_control(sequence);
 }
 
 bool set_cursor_info(unsigned, bool visible) {

@@ -6,15 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/posix/colours.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/size_report.h"
+#include "platform/posix/terminal_description.h"
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -22,20 +27,53 @@ namespace {
 // What the library changes on a terminal, each with the sequence that sets it up and the one
 // that puts it back, in the order they are put back: the alternate screen first, since leaving
 // it restores the colours saved on entry, and the colours after it. The colours' and the title's
-// set-up is the last sequence written for them, which the session keeps.
+// set-up is the last sequence written for them, which the session keeps. A change the terminal's
+// description does not offer has no sequences and is never made.
 struct change {
   std::string_view on, off;
 };
-enum change_index { alternate_screen, mouse_tracking, hidden_cursor, colours, title, change_count };
-constexpr change changes[change_count] = {
-    {"\x1b[?1049h", "\x1b[?1049l"},
-    // Any-motion tracking in SGR format; put back, every tracking mode is switched off.
-    {"\x1b[?1003h\x1b[?1006h", "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"},
-    {"\x1b[?25l", "\x1b[?25h"},
-    {{}, "\x1b[0m"},
-    // The title stack: the title found is pushed before the first change and popped at the end.
-    {"\x1b[22;0t", "\x1b[23;0t"},
+enum change_index {
+  alternate_screen,
+  mouse_tracking,
+  hidden_cursor,
+  colours,
+  title,
+  text_area_size,
+  change_count
 };
+
+using change_table = std::array<change, change_count>;
+
+change_table described_changes() {
+  const description& terminal = terminal_description();
+  change_table made{};
+  if (!terminal.alternate_screen_ignored) {
+    made[alternate_screen] = {terminal.enter_alternate_screen, terminal.leave_alternate_screen};
+  } else if (!terminal.clear.empty()) {
+    // Drawing in place of an alternate screen (see use_alternate_screen) ends with a screen
+    // cleared in the default colours, the cursor at its top, below the earlier text.
+    static const std::string cleared = terminal.reset + terminal.clear;
+    made[alternate_screen] = {{}, cleared};
+  }
+  if (terminal.mouse) {
+    // Any-motion tracking in SGR format; put back, every tracking mode is switched off.
+    made[mouse_tracking] = {"\x1b[?1003h\x1b[?1006h",
+                            "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"};
+  }
+  if (!terminal.hide_cursor.empty() && !terminal.show_cursor.empty()) {
+    made[hidden_cursor] = {terminal.hide_cursor, terminal.show_cursor};
+  }
+  made[colours] = {{}, terminal.reset};
+  // The title stack: the title found is pushed before the first change and popped at the end.
+  if (terminal.title_stack) made[title] = {"\x1b[22;0t", "\x1b[23;0t"};
+  return made;
+}
+
+// Made before the first change, so that the signal handlers only read it.
+const change_table& changes() {
+  static const change_table made = described_changes();
+  return made;
+}
 
 // The last sequence written for a change, in two buffers so that a handler never reads one
 // half-written. A sequence too long to keep is not set up again.
@@ -69,8 +107,11 @@ struct session_state {
   volatile sig_atomic_t in_force[change_count] = {};
   volatile sig_atomic_t raw_input = 0;
   termios found_mode{}, raw_mode{};
-  kept_sequence<32> attribute;
+  kept_sequence<64> attribute;
   kept_sequence<512> title_text;
+  // The size asked for, and the size the terminal said it had before; asked once.
+  kept_sequence<32> size, found_size;
+  bool size_asked = false;
   bool armed = false;
   // A terminal has no input mode of its own: the mode a program sets is only remembered.
   unsigned long input_mode = fresh_input_mode;
@@ -87,13 +128,15 @@ bool write_all(int fd, std::string_view bytes) {
   return posix::write_whole(fd, bytes.data(), bytes.size()) == 0;
 }
 
-// Async-signal-safe. Puts back the changes in force, each of them in the set given.
-void put_back(bool title_too, bool alternate_screen_too) {
+// Async-signal-safe. Puts back the changes in force; the title and the size only at the end.
+void put_back(bool at_the_end, bool alternate_screen_too) {
   for (int index = 0; index < change_count; ++index) {
-    if ((index == title && !title_too) || (index == alternate_screen && !alternate_screen_too)) {
+    if (((index == title || index == text_area_size) && !at_the_end) ||
+        (index == alternate_screen && !alternate_screen_too) || !session.in_force[index]) {
       continue;
     }
-    if (session.in_force[index]) write_all(STDOUT_FILENO, changes[index].off);
+    write_all(STDOUT_FILENO,
+              index == text_area_size ? session.found_size.get() : changes()[index].off);
   }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
   if (session.raw_input) tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
@@ -108,10 +151,15 @@ void set_up_again() {
   if (session.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &session.raw_mode);
   for (int index = 0; index < change_count; ++index) {
     if (!session.in_force[index]) continue;
-    write_all(STDOUT_FILENO, changes[index].on);
+    write_all(STDOUT_FILENO, changes()[index].on);
     if (index == colours) write_all(STDOUT_FILENO, session.attribute.get());
     if (index == title) write_all(STDOUT_FILENO, session.title_text.get());
+    if (index == text_area_size) write_all(STDOUT_FILENO, session.size.get());
   }
+}
+
+std::string size_sequence(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(columns) + 't';
 }
 
 void set_handler(int signal, void (*handler)(int)) {
@@ -169,6 +217,7 @@ void use_alternate_stack() {
 // program ends, except where it chose its own handler or to ignore a signal.
 void arm() {
   if (session.armed) return;
+  changes();
   session.armed = true;
   std::atexit(put_back_at_exit);
   use_alternate_stack();
@@ -180,7 +229,7 @@ void arm() {
 
 // Marks the change in force, then writes its sequence (on, unless given another).
 bool write_change(change_index index, std::string_view sequence) {
-  if (!output_is_terminal()) return false;
+  if (!output_is_terminal() || sequence.empty()) return false;
   arm();
   session.in_force[index] = 1;
   return write_control(sequence);
@@ -257,36 +306,68 @@ unsigned long& input_mode() {
   return session.input_mode;
 }
 
-bool write_attribute(std::string_view sgr) {
-  session.attribute.keep(sgr);
-  return write_change(colours, sgr);
+bool write_attribute(std::string_view sequence) {
+  if (sequence.empty() || !output_is_terminal()) return false;
+  reset_colours_at_line_ends();
+  attribute_given();
+  session.attribute.keep(sequence);
+  return write_change(colours, sequence);
+}
+
+std::string_view attribute_in_force() {
+  return session.in_force[colours] ? session.attribute.get() : std::string_view{};
 }
 
 bool write_cursor_visibility(bool visible) {
+  if (changes()[hidden_cursor].on.empty()) return false;
   if (visible) {
     session.in_force[hidden_cursor] = 0;
-    return write_control(changes[hidden_cursor].off);
+    return write_control(changes()[hidden_cursor].off);
   }
-  return write_change(hidden_cursor, changes[hidden_cursor].on);
+  return write_change(hidden_cursor, changes()[hidden_cursor].on);
 }
 
 bool write_title(std::string_view sequence) {
-  if (!output_is_terminal()) return false;
-  if (!session.in_force[title]) write_change(title, changes[title].on);
+  if (!output_is_terminal() || !terminal_description().title) return false;
+  if (!session.in_force[title]) write_change(title, changes()[title].on);
   session.title_text.keep(sequence);
   return write_control(sequence);
 }
 
 bool erase_line() {
-  if (!output_is_terminal()) return false;
-  std::string sequence = "\r\x1b[0m\x1b[2K";
-  if (session.in_force[colours]) sequence += session.attribute.get();
+  const description& terminal = terminal_description();
+  if (!output_is_terminal() || terminal.erase_to_end.empty()) return false;
+  std::string sequence = '\r' + terminal.reset + terminal.erase_to_end;
+  sequence += attribute_in_force();
   return write_control(sequence);
 }
 
+bool resize(int rows, int columns) {
+  if (!output_is_terminal() || !terminal_description().window_operations) return false;
+  if (!session.size_asked) {
+    session.size_asked = true;
+    int found_rows = 0, found_columns = 0;
+    if (!ask_text_area_size(found_rows, found_columns)) return false;
+    session.found_size.keep(size_sequence(found_rows, found_columns));
+  }
+  if (session.found_size.get().empty()) return false;  // the terminal did not answer
+  const std::string sequence = size_sequence(rows, columns);
+  session.size.keep(sequence);
+  return write_change(text_area_size, sequence);
+}
+
 bool use_alternate_screen() {
-  return session.in_force[alternate_screen] ||
-         write_change(alternate_screen, changes[alternate_screen].on);
+  if (session.in_force[alternate_screen]) return true;
+  if (!terminal_description().alternate_screen_ignored) {
+    return write_change(alternate_screen, changes()[alternate_screen].on);
+  }
+  // A terminal that shows everything on its one screen: the earlier text is scrolled up off
+  // it, into the terminal's scrollback, as many line ends as it has rows move the cursor's
+  // line and every line above it there, and the program draws on an empty screen.
+  if (changes()[alternate_screen].off.empty()) return false;
+  int rows = 0, columns = 0;
+  if (!window_size(rows, columns)) return false;
+  return write_change(alternate_screen, std::string(static_cast<std::size_t>(rows), '\n'));
 }
 
 void end_use(bool leave_alternate_screen) {
@@ -294,7 +375,7 @@ void end_use(bool leave_alternate_screen) {
   if (session.in_force[mouse_tracking] && session.raw_input) {
     // Reports the terminal sent before it read the switch-off must not reach the program's next
     // read: the answer to a status request comes after every one of them.
-    write_all(STDOUT_FILENO, changes[mouse_tracking].off);
+    write_all(STDOUT_FILENO, changes()[mouse_tracking].off);
     session.in_force[mouse_tracking] = 0;
     write_all(STDOUT_FILENO, "\x1b[5n");
     wait_for_status_report();
@@ -318,8 +399,10 @@ bool window_size(int& rows, int& columns) {
 
 bool mouse_cell(cell& position) {
   if (!session.in_force[mouse_tracking]) {
-    if (!output_is_terminal() || !start_raw_input()) return false;
-    if (!write_change(mouse_tracking, changes[mouse_tracking].on)) return false;
+    if (changes()[mouse_tracking].on.empty() || !output_is_terminal() || !start_raw_input()) {
+      return false;
+    }
+    if (!write_change(mouse_tracking, changes()[mouse_tracking].on)) return false;
   }
   read_waiting_input();
   return session.decoder.mouse(position);

@@ -27,12 +27,20 @@ void flush_output();
 
 // The same for the sequences that change the terminal's state: they are remembered, put back
 // and set up again.
-bool write_attribute(std::string_view sgr);
+bool write_attribute(std::string_view sequence);  // empty: the terminal has no attributes
 bool write_cursor_visibility(bool visible);
 bool write_title(std::string_view sequence);  // the title found is kept on the title stack
 bool use_alternate_screen();
 
-// Carriage return, then the line erased in the default colours, the attribute kept in force.
+// Asks a terminal with window operations for its size, once, and then changes it; fails and
+// changes nothing when it did not answer. The size found is put back at the end.
+bool resize(int rows, int columns);
+
+// The sequence of the attribute last written, while it is in force; empty otherwise.
+std::string_view attribute_in_force();
+
+// Carriage return, then the line erased in the default colours, the attribute kept in force;
+// fails, writing nothing, on a terminal that cannot erase a line.
 bool erase_line();
 
 // Puts back mouse tracking, the input mode, the cursor and the colours, and with
