@@ -107,6 +107,19 @@ TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_
   EXPECT_TRUE(shows("menu ended 0"));
 }
 
+// A terminal whose description has no mouse gets no mouse requests, and q still quits.
+TEST(menu_without_a_mouse, asks_for_no_mouse_reports_and_quits_on_q) {
+  tmux_session pane(rows, columns,
+                    "TERM=vt100 " + quoted(menu) + "; echo \"menu ended $?\"; exec cat");
+  const auto shows = [&](const std::string& text) {
+    return pane.capture(false).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(pane.wait_for([&] { return shows("q quits"); })) << pane.capture(false);
+  EXPECT_EQ(pane.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
+  pane.type("q");
+  EXPECT_TRUE(pane.wait_for([&] { return shows("menu ended 0"); })) << pane.capture(false);
+}
+
 TEST_F(menu_in_tmux, ignores_a_click_beside_the_buttons) {
   pane.type(click(settings_row, 2) + click(help_row, 9));
   pane.type(move_to(start_row, label_column));

@@ -184,6 +184,31 @@ TEST(terminal_output, line_ends_leave_no_colour_behind_when_the_screen_scrolls) 
   EXPECT_EQ(shown.at(rows, 2), cell_look{});
 }
 
+// GNU screen takes the alternate screen's sequences and, unless told otherwise, shows
+// everything on its one screen: the guard then draws on a screen whose earlier text was
+// scrolled up into the scrollback, and clears what it drew at its end, the cursor at the top.
+TEST(terminal_output, full_screen_under_gnu_screen_leaves_no_drawing_behind) {
+  pty_child child(rows, columns, [](child_link&) {
+    setenv("TERM", "screen", 1);
+    setenv("STY", "1234.pts-0.host", 1);
+    unsetenv("TMUX");
+    std::cout << "earlier\n" << std::flush;
+    {
+      const full_screen guard;
+      ydgb(5, 5);
+      de(12);
+      std::cout << "drawn" << std::flush;
+    }
+    std::cout << "after";
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  EXPECT_EQ(child.output().find("\x1b[?1049"), std::string::npos);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.row_text(1), "after");
+  for (int row = 2; row <= rows; ++row) EXPECT_EQ(shown.row_text(row), "") << row;
+}
+
 // The title is the program's while it runs; the one found comes back when it ends.
 TEST(terminal_output, biaoti_sets_a_title_without_control_characters) {
   pty_child child(rows, columns, [](child_link& link) {
