@@ -171,6 +171,21 @@ void pty_child::wait_mark() {
   }
 }
 
+void pty_child::wait_output(std::string_view text) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  char buffer[4096];
+  while (terminal_output_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) fail("the terminal did not show what was awaited in time");
+    pollfd terminal{terminal_, POLLIN, 0};
+    if (poll(&terminal, 1, static_cast<int>(left.count())) > 0) {
+      const ssize_t count = ::read(terminal_, buffer, sizeof buffer);
+      if (count > 0) terminal_output_.append(buffer, static_cast<std::size_t>(count));
+    }
+  }
+}
+
 std::string& pty_child::collected(int fd) {
   return fd == terminal_ ? terminal_output_ : pipe_output_;
 }

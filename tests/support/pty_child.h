@@ -35,8 +35,9 @@ class pty_child {
   pty_child(const pty_child&) = delete;
   pty_child& operator=(const pty_child&) = delete;
 
-  void type(std::string_view bytes);  // into the terminal's input
-  void wait_ready();                  // until the child calls ready()
+  void type(std::string_view bytes);        // into the terminal's input
+  void wait_ready();                        // until the child calls ready()
+  void wait_output(std::string_view text);  // until the terminal has shown text
   void go();
   void signal_foreground(int signal);  // as the terminal signals the job in front
   void wait_stop();                    // until the child is stopped by a signal

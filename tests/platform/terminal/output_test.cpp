@@ -1,10 +1,12 @@
 // What the library's output looks like on a terminal emulator.
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <gongjv>
 #include <iostream>
+#include <string>
 
 #include "screen.h"
 #include "support/pty_child.h"
@@ -232,26 +234,44 @@ TEST(terminal_output, biaoti_sets_a_title_without_control_characters) {
   EXPECT_EQ(after.title(), "shell");
 }
 
-// The size is changed only where the terminal says what it was, and put back at the end.
+// The size is changed only where the terminal says what it was, and put back at the end; a
+// terminal with input typed ahead is not asked, so that the answer is not sought in it.
 TEST(terminal_output, biaoti_resizes_a_terminal_that_tells_its_size_and_puts_the_size_back) {
-  for (const bool answered : {true, false}) {
-    SCOPED_TRACE(answered ? "answered" : "not answered");
+  enum class terminal { answering, silent, typed_ahead };
+  for (const terminal kind : {terminal::answering, terminal::silent, terminal::typed_ahead}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     pty_child child(rows, columns, [](child_link& link) {
+      termios mode{};
+      tcgetattr(STDIN_FILENO, &mode);
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // the typed line is not shown
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
       link.ready();
       link.wait_go();
       biaoti(50, 25, "a");
       biaoti(60, 30, "b");
+      std::string line;
+      std::getline(std::cin, line);
+      std::exit(line == "3" ? 0 : 1);
     });
     child.wait_ready();
-    // The terminal's answer, typed ahead of the question; libvterm would not answer.
-    if (answered) child.type("\x1b[8;24;80t");
+    if (kind == terminal::typed_ahead) child.type("3\n");
     child.go();
-    ASSERT_EQ(child.wait_exit(), 0);
+    if (kind != terminal::typed_ahead) {
+      child.wait_output("\x1b[18t");
+      // The terminal's answer (libvterm would not answer); the line once it has been read.
+      if (kind == terminal::answering) child.type("\x1b[8;24;80t");
+      child.wait_output("\x1b]0;b\a");
+      child.type("3\n");
+    }
+    ASSERT_EQ(child.wait_exit(), 0) << "the line typed is read";
     const std::string& output = child.output();
     const auto question = output.find("\x1b[18t");
-    ASSERT_NE(question, std::string::npos);
-    EXPECT_EQ(output.find("\x1b[18t", question + 1), std::string::npos) << "asked once";
-    if (answered) {
+    if (kind == terminal::typed_ahead) {
+      EXPECT_EQ(question, std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.find("\x1b[18t", question + 1), std::string::npos) << "asked once";
+    }
+    if (kind == terminal::answering) {
       const auto first = output.find("\x1b[8;25;50t", question);
       const auto second = output.find("\x1b[8;30;60t", first);
       ASSERT_NE(second, std::string::npos) << output;

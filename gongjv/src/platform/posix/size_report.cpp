@@ -1,6 +1,7 @@
 #include "platform/posix/size_report.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +74,12 @@ bool ask_text_area_size(int& rows, int& columns) {
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return false;
+  // Input typed ahead is the program's: reading past it for the answer would lose it.
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting > 0) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &found);
+    return false;
+  }
   flush_output();
   constexpr std::string_view question = "\x1b[18t";
   const bool answered = posix::write_whole(STDOUT_FILENO, question.data(), question.size()) == 0 &&

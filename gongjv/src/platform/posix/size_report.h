@@ -5,8 +5,9 @@
 namespace gongjv::platform::terminal {
 
 // Sends the question and waits a moment for the answer on standard input, which is read
-// without echo meanwhile. Fails when standard input or output is not a terminal or nothing
-// answers in time; what else arrives meanwhile is read and dropped.
+// without echo meanwhile. Fails when standard input or output is not a terminal, when input is
+// waiting already (typed ahead: it is left for the program), or when nothing answers in time;
+// what else arrives while it waits is read and dropped.
 bool ask_text_area_size(int& rows, int& columns);
 
 }  // namespace gongjv::platform::terminal
