@@ -5,9 +5,11 @@
 //   - a dry run over an existing million-folder tree, against a bare stat(2) loop over every
 //     folder and find -type d.
 // With --network, FOLDER is on a network file system (sshfs, NFS), where each mkdir waits for a
-// round trip: a fresh tree by wenjian -j 1, -j 4 and -j 16.
+// round trip: a fresh tree and a re-run by the bare loop and by wenjian -j 1, 4, 16 and 64, with
+// the processor time per folder of the tool and of the processes PID... and their descendants
+// (the file system's client and server), and the time one request takes.
 //
-//   tree_bench [--network] WENJIAN FOLDER [ROUNDS]
+//   tree_bench [--network] WENJIAN FOLDER [ROUNDS [PID...]]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -23,8 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,8 +84,8 @@ timing time_of(const std::function<void()>& work) {
           processor_time() - processor_start};
 }
 
-// Runs argv with standard input from input_file and standard output thrown away.
-void run(const std::vector<std::string>& argv, const std::string& input_file) {
+// Starts argv with standard input from input_file and standard output thrown away.
+pid_t start(const std::vector<std::string>& argv, const std::string& input_file) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
@@ -93,9 +98,26 @@ void run(const std::vector<std::string>& argv, const std::string& input_file) {
     throw std::runtime_error("cannot start " + argv[0]);
   }
   posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+void check_status(int status, const std::string& program) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(program + " failed");
+}
+
+void run(const std::vector<std::string>& argv, const std::string& input_file) {
   int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+  waitpid(start(argv, input_file), &status, 0);
+  check_status(status, argv[0]);
+}
+
+// Makes every folder of paths by mkdir(2), in order; one that is there already is left.
+void make_each(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      throw std::runtime_error(path + ": " + std::strerror(errno));
+    }
+  }
 }
 
 void write_file(const std::string& path, const std::string& content) {
@@ -185,13 +207,7 @@ void bench_fresh_and_again(const std::string& wenjian, const std::string& folder
          // The root too, which the others make as the parent of its first folder.
          auto paths = folders_of(root, shape, false);
          paths.insert(paths.begin(), root);
-         return time_of([&] {
-           for (const auto& path : paths) {
-             if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-               throw std::runtime_error(path + ": " + std::strerror(errno));
-             }
-           }
-         });
+         return time_of([&] { make_each(paths); });
        }},
       {"wenjian -j 1", by_wenjian("1")},
       {"wenjian -j 2", by_wenjian("2")},
@@ -286,8 +302,6 @@ void bench_dry_run(const std::string& wenjian, const std::string& folder, tree_s
   run({"rm", "-rf", root}, "/dev/null");
 }
 
-// Every mkdir is a round trip here, so the threads' share of the waiting is the figure; each run
-// makes a fresh tree under its own name, since removing one through the mount costs as much again.
 // The processor ticks of the whole machine, busy and in all, from /proc/stat.
 struct machine_ticks {
   unsigned long long busy = 0, all = 0;
@@ -303,36 +317,154 @@ machine_ticks read_machine_ticks() {
   return {busy, busy + idle + waiting};
 }
 
-void bench_network(const std::string& wenjian, const std::string& folder, tree_shape shape,
-                   int rounds) {
-  const std::array<const char*, 3> jobs = {"1", "4", "16"};
-  std::array<std::vector<timing>, jobs.size()> times;
-  // Cores kept busy, wenjian, sshfs, ssh and the server together: where the waiting is for
-  // processors rather than for replies, more threads cannot help.
-  std::array<std::vector<double>, jobs.size()> busy;
-  const auto cores = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t turn = 0; turn < jobs.size(); ++turn) {
-      const std::size_t which = (turn + static_cast<std::size_t>(round)) % jobs.size();
-      const std::string root = folder + "/tree-j" + jobs[which] + "-" + std::to_string(round) + "/";
-      const machine_ticks before = read_machine_ticks();
-      times[which].push_back(time_of([&] {
-        run(wenjian_run(wenjian, {"-j", jobs[which]}, shape, root), "/dev/null");
-      }));
-      const machine_ticks after = read_machine_ticks();
-      busy[which].push_back(cores * static_cast<double>(after.busy - before.busy) /
-                            static_cast<double>(std::max(1ULL, after.all - before.all)));
+// The processor time of the given processes and all their descendants, living or waited for:
+// the file system's client and server (sshfs, ssh, the relay, sshd and its sftp server).
+seconds processor_time_of(const std::vector<pid_t>& roots) {
+  struct process {
+    pid_t parent;
+    unsigned long long ticks;
+  };
+  std::map<pid_t, process> processes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // After the command's name: state, parent, then 10 fields to utime, stime, cutime, cstime.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    process found{};
+    fields >> field >> found.parent;
+    for (int skipped = 0; skipped < 10; ++skipped) fields >> field;
+    for (int part = 0; part < 4; ++part) {
+      unsigned long long ticks = 0;
+      fields >> ticks;
+      found.ticks += ticks;
+    }
+    processes[std::stoi(name)] = found;
+  }
+  unsigned long long ticks = 0;
+  for (const auto& [pid, about] : processes) {
+    for (pid_t at = pid; at > 1 && processes.count(at); at = processes[at].parent) {
+      if (std::find(roots.begin(), roots.end(), at) != roots.end()) {
+        ticks += about.ticks;
+        break;
+      }
     }
   }
-  print_header("fresh tree over the network", shape, rounds);
-  std::printf("  %-20s %21s %10s %15s  %s\n", "", "fresh tree", "folders/s", "vs -j 1",
-              "cores busy (of the machine's)");
+  return static_cast<seconds>(ticks) / static_cast<seconds>(sysconf(_SC_CLK_TCK));
+}
+
+// The time one request takes there: the median over stats of names that are not there, each
+// of which the file system must ask its server about.
+seconds round_trip(const std::string& folder) {
+  std::vector<seconds> times;
+  for (int ask = 0; ask < 51; ++ask) {
+    const std::string missing =
+        folder + "/missing-" + std::to_string(getpid()) + "-" + std::to_string(ask);
+    times.push_back(time_of([&] {
+                      struct stat about;
+                      stat(missing.c_str(), &about);
+                    }).wall);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Runs argv, as run does, and gives the most threads it was seen to have.
+unsigned run_counting_threads(const std::vector<std::string>& argv) {
+  const pid_t child = start(argv, "/dev/null");
+  unsigned most = 0;
+  int status = 0;
+  // Looked at every 5 ms: the runs over a network take seconds.
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    std::ifstream about("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(about, line);) {
+      if (line.rfind("Threads:", 0) == 0) {
+        most = std::max(most, static_cast<unsigned>(std::stoul(line.substr(8))));
+      }
+    }
+    usleep(5000);
+  }
+  check_status(status, argv[0]);
+  return most;
+}
+
+// A fresh tree and a re-run over it on a network file system, where each mkdir waits for a
+// round trip: the bare mkdir(2) loop, and wenjian with ever more threads. Each run makes its tree
+// under a name of its own, since removing one through the mount costs as much as making it.
+constexpr unsigned cache_lifetime = 21;  // seconds
+
+void bench_network(const std::string& wenjian, const std::string& folder, tree_shape shape,
+                   int rounds, const std::vector<pid_t>& link) {
   const std::size_t total = folders_of("", shape, false).size();
-  for (std::size_t which = 0; which < jobs.size(); ++which) {
-    print_row(("wenjian -j " + std::string(jobs[which])).c_str(), median(times[which]),
-              median(times[0]), total);
-    std::sort(busy[which].begin(), busy[which].end());
-    std::printf("  %4.2f of %.0f\n", busy[which][busy[which].size() / 2], cores);
+  std::printf("one request's round trip (a stat of a missing name, median of 51): %.3f ms\n",
+              round_trip(folder) * 1e3);
+  const std::array<const char*, 5> tools = {"mkdir(2) loop", "1", "4", "16", "64"};
+  // Wall-clock time, then processor time of everything that does the work: the tool, and the
+  // file system's client and server.
+  struct measured {
+    std::vector<timing> fresh, again;
+    std::vector<double> busy;  // cores of the machine busy during the fresh tree
+    unsigned threads = 0;
+  };
+  std::array<measured, tools.size()> times;
+  const auto cores = static_cast<double>(sysconf(_SC_NPROCESSORS_ONLN));
+  const auto build = [&](std::size_t which, const std::string& root) {
+    const auto paths = folders_of(root, shape, false);
+    const seconds link_before = processor_time_of(link);
+    timing time = time_of([&] {
+      if (which == 0) {
+        make_each(paths);
+      } else {
+        times[which].threads =
+            std::max(times[which].threads,
+                     run_counting_threads(wenjian_run(wenjian, {"-j", tools[which]}, shape, root)));
+      }
+    });
+    time.processor += processor_time_of(link) - link_before;
+    return time;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t turn = 0; turn < tools.size(); ++turn) {
+      const std::size_t which = (turn + static_cast<std::size_t>(round)) % tools.size();
+      const std::string root =
+          folder + "/tree-" + std::to_string(which) + "-" + std::to_string(round) + "/";
+      mkdir(root.c_str(), 0777);
+      const machine_ticks before = read_machine_ticks();
+      times[which].fresh.push_back(build(which, root));
+      const machine_ticks after = read_machine_ticks();
+      times[which].busy.push_back(cores * static_cast<double>(after.busy - before.busy) /
+                                  static_cast<double>(std::max(1ULL, after.all - before.all)));
+      // As a later run would find the tree, whichever tool made it and however fast: sshfs keeps
+      // what it learned for 20 s, and the kernel for 1 s.
+      sleep(cache_lifetime);
+      times[which].again.push_back(build(which, root));
+    }
+  }
+
+  print_header("fresh tree and a re-run over the network", shape, rounds);
+  std::printf(
+      "  (speed-up: -j 1's time over this; vs loop: the loop's re-run time over this; us/folder: "
+      "processor time per folder of the tool,\n   the client and the server; busy: cores of the "
+      "machine's %.0f busy, every process counted; threads: the most seen)\n",
+      cores);
+  std::printf("  %-16s %9s %9s %9s %5s %9s %9s %9s %7s\n", "", "fresh", "speed-up", "us/folder",
+              "busy", "re-run", "vs loop", "us/folder", "threads");
+  const timing one_fresh = median(times[1].fresh), loop_again = median(times[0].again);
+  const auto per_folder = [&](timing time) {
+    return time.processor / static_cast<double>(total) * 1e6;
+  };
+  for (std::size_t which = 0; which < tools.size(); ++which) {
+    const timing fresh = median(times[which].fresh), again = median(times[which].again);
+    std::sort(times[which].busy.begin(), times[which].busy.end());
+    const std::string name = which == 0 ? tools[0] : "wenjian -j " + std::string(tools[which]);
+    std::printf("  %-16s %7.3f s %8.2fx %9.0f %5.2f %7.3f s %8.2fx %9.0f %7u\n", name.c_str(),
+                fresh.wall, one_fresh.wall / fresh.wall, per_folder(fresh),
+                times[which].busy[times[which].busy.size() / 2], again.wall,
+                loop_again.wall / again.wall, per_folder(again),
+                which == 0 ? 1 : times[which].threads);
   }
   std::fflush(stdout);
 }
@@ -342,18 +474,20 @@ void bench_network(const std::string& wenjian, const std::string& folder, tree_s
 int main(int argc, char** argv) {
   const bool network = argc > 1 && std::strcmp(argv[1], "--network") == 0;
   if (argc - network < 3) {
-    std::fprintf(stderr, "usage: tree_bench [--network] WENJIAN FOLDER [ROUNDS]\n");
+    std::fprintf(stderr, "usage: tree_bench [--network] WENJIAN FOLDER [ROUNDS [PID...]]\n");
     return 2;
   }
   const std::string wenjian = argv[1 + network];
   const std::string folder = argv[2 + network];
   const int rounds = argc > 3 + network ? std::max(1, std::atoi(argv[3 + network])) : 3;
+  std::vector<pid_t> link;
+  for (int at = 4 + network; at < argc; ++at) link.push_back(std::atoi(argv[at]));
   mkdir(folder.c_str(), 0777);
   std::printf("file system: %s at %s\n", file_system_of(folder).c_str(), folder.c_str());
   std::fflush(stdout);
   try {
     if (network) {
-      bench_network(wenjian, folder, {4, 10}, rounds);
+      bench_network(wenjian, folder, {4, 10}, rounds, link);
     } else {
       bench_fresh_and_again(wenjian, folder, {5, 10}, rounds);
       bench_dry_run(wenjian, folder, {6, 10}, rounds);
