@@ -104,9 +104,10 @@ class walker {
     while (!stack_.empty()) pop();
   }
 
-  // The subtree of folder number at depth (at least 1), with the folder itself.
-  void walk_subtree(int depth, wide number) {
-    limit_ = walk_.shape.layers;
+  // The subtree of folder number at depth (at least 1), with the folder itself, down to depth
+  // limit.
+  void walk_subtree(int depth, wide number, int limit) {
+    limit_ = limit;
     restrict_depth_ = -1;
     const auto n = static_cast<wide>(walk_.shape.per_folder);
     root_names_.assign(static_cast<std::size_t>(depth), 0);
@@ -389,22 +390,35 @@ tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode 
   if (jobs == 1 || layer == 0) {
     walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end);
   } else {
-    // The layers above the threads' one, on this thread; then its subtrees, taken in turn.
-    walker(walk).walk_from_base(layer - 1, part.split_layer, part.first, part.end);
+    // Layer by layer down to the threads' one, the threads share each layer's folders, each made
+    // in its parent opened by name: on a network file system every folder waits for round trips,
+    // and one thread alone would wait for those of the layers above, one after the other. Then
+    // the subtrees of the threads' layer, taken in turn.
     walk.handles_per_thread = std::max(2u, handle_budget / jobs);
-    std::atomic<unsigned long long> next{0};
-    const auto work = [&] {
-      walker own(walk);
-      for (wide taken = first + next++; taken < end && !walk.stop; taken = first + next++) {
-        own.walk_subtree(layer, taken);
+    wide from = 0, to = 1;
+    for (int depth = 1; depth <= layer && !walk.stop; ++depth) {
+      if (depth == part.split_layer) {
+        from = part.first;
+        to = part.end;
+      } else {
+        from *= n;
+        to *= n;
       }
-    };
-    std::vector<std::thread> threads;
-    if (!walk.stop) {
-      for (unsigned thread = 1; thread < jobs; ++thread) threads.emplace_back(work);
+      const int limit = depth == layer ? layers : depth;
+      std::atomic<unsigned long long> next{0};
+      const auto work = [&] {
+        walker own(walk);
+        for (wide taken = from + next++; taken < to && !walk.stop; taken = from + next++) {
+          own.walk_subtree(depth, taken, limit);
+        }
+      };
+      std::vector<std::thread> threads;
+      for (wide thread = 1; thread < std::min<wide>(jobs, to - from); ++thread) {
+        threads.emplace_back(work);
+      }
       work();
+      for (auto& thread : threads) thread.join();
     }
-    for (auto& thread : threads) thread.join();
   }
   platform::close_folder(walk.base);
   if (walk.failure) {
