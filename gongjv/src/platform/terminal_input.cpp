@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <gongjv>
+#include <utility>
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -46,7 +47,98 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// How an escape sequence at the start of a text ends.
+enum class sequence_end { complete, broken, cut_short };
+struct sequence_scan {
+  sequence_end end;
+  std::size_t length;  // of the sequence when complete, of the bytes typed before it broke
+};
+
+// A terminal's longest reply: a title or a colour report in an OSC string.
+constexpr std::size_t longest_reply = 1024;
+
+bool is_in(char c, int first, int last) {
+  return c >= first && c <= last;
+}
+
+std::size_t skip(std::string_view text, std::size_t at, int first, int last) {
+  while (at < text.size() && is_in(text[at], first, last)) ++at;
+  return at;
+}
+
+// The sequence ends with the byte at at when it is a final byte.
+sequence_scan final_byte(std::string_view text, std::size_t at, int first, int last) {
+  if (at == text.size()) return {sequence_end::cut_short, 0};
+  if (is_in(text[at], first, last)) return {sequence_end::complete, at + 1};
+  return {sequence_end::broken, at};
+}
+
+// An OSC, DCS, SOS, PM or APC string: any bytes but controls, up to BEL or ESC \.
+sequence_scan control_string(std::string_view text) {
+  for (std::size_t at = 2; at < text.size(); ++at) {
+    if (text[at] == '\a') return {sequence_end::complete, at + 1};
+    if (text[at] == escape) {
+      if (at + 1 == text.size()) break;
+      if (text[at + 1] == '\\') return {sequence_end::complete, at + 2};
+      return {sequence_end::broken, at};
+    }
+    if (static_cast<unsigned char>(text[at]) < 0x20) return {sequence_end::broken, at};
+  }
+  return {sequence_end::cut_short, 0};
+}
+
+// text begins with an escape byte. Only its first longest_reply bytes are looked at, so that
+// where one read ends and the next begins changes nothing.
+sequence_scan scan_sequence(std::string_view text) {
+  text = text.substr(0, longest_reply);
+  sequence_scan scan{sequence_end::cut_short, 0};
+  if (text.size() < 2) return scan;
+  switch (text[1]) {
+    case '[':  // parameter bytes, intermediate bytes, a final byte
+      scan = final_byte(text, skip(text, skip(text, 2, 0x30, 0x3F), 0x20, 0x2F), 0x40, 0x7E);
+      break;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+      scan = control_string(text);
+      break;
+    case 'O':
+      scan = final_byte(text, 2, 0x20, 0x7E);
+      break;
+    default:  // intermediate bytes and a final byte; a lone escape breaks at once
+      scan = final_byte(text, skip(text, 1, 0x20, 0x2F), 0x30, 0x7E);
+  }
+  if (scan.end == sequence_end::cut_short && text.size() == longest_reply) {
+    return {sequence_end::broken, 1};
+  }
+  return scan;
+}
+
 }  // namespace
+
+std::string typed_text::feed(std::string_view bytes) {
+  pending_.append(bytes);
+  std::string typed;
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    const std::size_t sequence = rest.find(escape);
+    typed.append(rest.substr(0, sequence));
+    rest.remove_prefix(sequence == rest.npos ? rest.size() : sequence);
+    if (rest.empty()) break;
+    const sequence_scan scan = scan_sequence(rest);
+    if (scan.end == sequence_end::cut_short) break;
+    if (scan.end == sequence_end::broken) typed.append(rest.substr(0, scan.length));
+    rest.remove_prefix(scan.length);
+  }
+  pending_.erase(0, pending_.size() - rest.size());
+  return typed;
+}
+
+std::string typed_text::finish() {
+  return std::exchange(pending_, {});
+}
 
 void input_decoder::feed(std::string_view bytes) {
   pending_.append(bytes);

@@ -45,4 +45,25 @@ class input_decoder {
   std::bitset<256> typed_;
 };
 
+// The text a person typed on a terminal, with the terminal's replies taken out. A terminal
+// answers some sequences whenever they reach it (its identity ESC [ ... c, the cursor position
+// ESC [ ... R, a status ESC [ ... n, colours and titles in OSC strings, DCS strings), and a reply
+// that arrives while a line is typed is no part of what was typed. Every complete escape
+// sequence is taken out: CSI and SS3 sequences, the strings OSC, DCS, SOS, PM and APC (ended by
+// BEL or ESC \), and the short ones (ESC with intermediates and a final byte). A sequence cut
+// short waits for the next bytes, so that where one read ends changes nothing. One broken by a
+// byte that cannot belong to it (a line end, another control) or longer than any reply was
+// typed as it stands, and is kept up to that byte.
+class typed_text {
+ public:
+  // The typed bytes of what has come so far; those of a sequence not yet ended are held back.
+  std::string feed(std::string_view bytes);
+
+  // At the end of the input: the bytes held back, as typed.
+  std::string finish();
+
+ private:
+  std::string pending_;
+};
+
 }  // namespace gongjv::platform::terminal

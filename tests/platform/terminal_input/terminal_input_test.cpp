@@ -182,5 +182,83 @@ TEST(input_decoder, no_mouse_before_the_first_report_and_no_key_outside_the_code
   for (int key : {-1, 256, 1 << 20}) EXPECT_FALSE(decoder.take(key)) << key;
 }
 
+// What a line of typed text keeps, fed in the reads given, then ended.
+std::string typed(const std::vector<std::string>& reads) {
+  typed_text text;
+  std::string kept;
+  for (const std::string& read : reads) kept += text.feed(read);
+  return kept + text.finish();
+}
+
+struct typing {
+  const char* name;
+  std::vector<std::string> reads;
+  std::string kept;
+  friend void PrintTo(const typing& c, std::ostream* out) { *out << c.name; }
+};
+
+class typed_text_reads : public ::testing::TestWithParam<typing> {};
+
+TEST_P(typed_text_reads, keep_what_was_typed) {
+  EXPECT_EQ(typed(GetParam().reads), GetParam().kept);
+}
+
+const std::string identity = "\x1b[?64;1;2;6;9;15;18;21;22c";
+
+INSTANTIATE_TEST_SUITE_P(
+    replies_taken_out, typed_text_reads,
+    ::testing::Values(
+        typing{"text_alone", {"12 \xe6\x96\x87\xe4\xbb\xb6/\n"}, "12 \xe6\x96\x87\xe4\xbb\xb6/\n"},
+        typing{"identity_before_the_answer", {identity + "5\n"}, "5\n"},
+        typing{"identity_inside_the_answer", {"1" + identity + "2\n"}, "12\n"},
+        typing{"cursor_position_and_status", {"\x1b[12;40R3\x1b[0n\n"}, "3\n"},
+        typing{"secondary_identity", {"\x1b[>41;390;0c7\n"}, "7\n"},
+        typing{"mode_report_with_an_intermediate", {"\x1b[?1049;2$y8\n"}, "8\n"},
+        typing{"colour_ended_by_bel", {"\x1b]11;rgb:ffff/ffff/ffff\a9\n"}, "9\n"},
+        typing{"title_ended_by_st", {"\x1b]l\xe6\x96\x87\x1b\\x\n"}, "x\n"},
+        typing{"dcs_string", {"\x1bP1$r0m\x1b\\4\n"}, "4\n"},
+        typing{"keypad_key", {"\x1bOA6\n"}, "6\n"},
+        typing{"short_sequence",
+               {"\x1b(B\x1b"
+                "7y\n"},
+               "y\n"}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    split_replies, typed_text_reads,
+    ::testing::Values(typing{"identity_in_three_reads", {"2\x1b", "[?64;1", ";2c\n"}, "2\n"},
+                      typing{"string_split_in_its_end", {"\x1b]11;rgb:0/0/0\x1b", "\\5\n"}, "5\n"},
+                      typing{"a_read_of_a_reply_alone", {"\x1b[0n", "7\n"}, "7\n"}),
+    case_name);
+
+// Typed escapes that begin no sequence, or sequences cut off, stay as they were typed.
+INSTANTIATE_TEST_SUITE_P(
+    typed_as_it_stands, typed_text_reads,
+    ::testing::Values(
+        typing{"line_end_breaks_a_sequence", {"\x1b[12\n"}, "\x1b[12\n"},
+        typing{"escape_before_a_reply",
+               {"\x1b\x1b[0n7\n"},
+               "\x1b"
+               "7\n"},
+        typing{"escape_before_text_beyond_ascii", {"\x1b\xe6\x96\x87"}, "\x1b\xe6\x96\x87"},
+        typing{"control_inside_a_string", {"\x1b]0;a\x01b\a"}, "\x1b]0;a\x01b\a"},
+        typing{"string_longer_than_any_reply",
+               {"\x1b]" + std::string(1100, 'x') + "\a"},
+               "\x1b]" + std::string(1100, 'x') + "\a"},
+        typing{"input_ends_inside_a_sequence", {"5\x1b[?64;"}, "5\x1b[?64;"},
+        typing{"input_ends_after_an_escape", {"5\x1b"}, "5\x1b"}),
+    case_name);
+
+// Where one read ends and the next begins changes nothing.
+TEST(typed_text, reads_split_anywhere_keep_what_one_read_keeps) {
+  const std::string input = "1" + identity + "2\x1b]11;rgb:0/0/0\x1b\\\x1b[12\n\x1b\x1b[0n" +
+                            "\x1bP1$r0m\x1b\\\xe6\x96\x87\x1b]" + std::string(1030, 'x') + "\n";
+  const std::string whole = typed({input});
+  ASSERT_EQ(whole, "12\x1b[12\n\x1b\xe6\x96\x87\x1b]" + std::string(1030, 'x') + "\n");
+  for (std::size_t split = 1; split < input.size(); ++split) {
+    EXPECT_EQ(typed({input.substr(0, split), input.substr(split)}), whole) << "split at " << split;
+  }
+}
+
 }  // namespace
 }  // namespace gongjv::platform::terminal
