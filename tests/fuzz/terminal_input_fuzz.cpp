@@ -1,8 +1,10 @@
 // Arbitrary bytes from a terminal, fed once whole and once in reads of a size the first byte
 // picks. Nothing may crash, and where the reads end must change nothing the decoder answers,
-// except right after an escape byte, where a lone escape is the Escape key.
+// except right after an escape byte, where a lone escape is the Escape key, nor anything of the
+// typed text kept, which never grows.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/terminal_input.h"
@@ -11,6 +13,7 @@ namespace {
 
 using gongjv::platform::terminal::cell;
 using gongjv::platform::terminal::input_decoder;
+using gongjv::platform::terminal::typed_text;
 
 void check(bool condition, const char* what) {
   if (!condition) {
@@ -26,6 +29,16 @@ void feed_in_reads(input_decoder& decoder, std::string_view input, std::size_t r
     decoder.feed(input.substr(0, size));
     input.remove_prefix(size);
   }
+}
+
+// The typed text kept of the input fed in reads of read_size bytes, then ended.
+std::string kept_in_reads(std::string_view input, std::size_t read_size) {
+  typed_text text;
+  std::string kept;
+  for (std::size_t at = 0; at < input.size(); at += read_size) {
+    kept += text.feed(input.substr(at, read_size));
+  }
+  return kept + text.finish();
 }
 
 }  // namespace
@@ -52,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
       check(whole.take(key) == in_reads.take(key), "a key down one way only");
     }
   }
+  const std::string kept = kept_in_reads(input, input.size() + 1);
+  check(kept == kept_in_reads(input, read_size), "typed text that depends on the reads");
+  check(kept.size() <= input.size(), "typed text that grew");
   return 0;
 }

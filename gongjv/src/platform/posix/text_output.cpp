@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <streambuf>
 #include <string>
 
+#include "platform/posix/character_set.h"
 #include "platform/terminal_input.h"
 
 namespace gongjv::platform {
@@ -21,9 +23,48 @@ void send_waiting_output() {
   std::fflush(stdout);
 }
 
+// The stream buffer of std::cout, or of std::cerr and std::clog, when the terminal's character
+// set is not UTF-8. While the stream's descriptor is a terminal, text is converted to that set
+// on its way to the stream's own buffer, which sends it as before, in order with stdio; a file or
+// a pipe gets the bytes as they are. Nothing is kept back but the start of a split character.
+class terminal_text_buffer final : public std::streambuf {
+ public:
+  terminal_text_buffer(int fd, std::streambuf* bytes)
+      : fd_(fd), bytes_(bytes), conversion_(posix::terminal_character_set()) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    std::string_view bytes(text, static_cast<std::size_t>(count));
+    const std::lock_guard lock(mutex_);
+    std::string converted;
+    if (isatty(fd_)) {
+      converted = conversion_.convert(bytes);
+      bytes = converted;
+    }
+    const auto size = static_cast<std::streamsize>(bytes.size());
+    return bytes_->sputn(bytes.data(), size) == size ? count : 0;
+  }
+
+  int sync() override { return bytes_->pubsync(); }
+
+ private:
+  int fd_;
+  std::streambuf* bytes_;  // the stream's own buffer
+  std::mutex mutex_;       // the stream may be written from several threads
+  posix::text_conversion conversion_;
+};
+
 // The stream buffer of std::cin while standard input is a terminal. What was typed reaches the
-// program with the terminal's replies taken out (see typed_text); from a file or a pipe, the
-// bytes come from the stream's own buffer, unread ahead, as they did before.
+// program with the terminal's replies taken out (see typed_text), in the bytes typed: in the
+// terminal's character set, as the program's arguments come and as the shell names files, so
+// that a location typed in a GB18030 terminal names the folder that mkdir there would make.
+// From a file or a pipe, the bytes come from the stream's own buffer, unread ahead, as before.
 class typed_text_buffer final : public std::streambuf {
  public:
   explicit typed_text_buffer(std::streambuf* bytes) : bytes_(bytes) {}
@@ -75,6 +116,11 @@ class typed_text_buffer final : public std::streambuf {
 struct standard_text {
   standard_text() {
     if (isatty(STDIN_FILENO)) std::cin.rdbuf(new typed_text_buffer(std::cin.rdbuf()));
+    if (posix::terminal_character_set().empty()) return;
+    std::cout.rdbuf(new terminal_text_buffer(STDOUT_FILENO, std::cout.rdbuf()));
+    auto* error = new terminal_text_buffer(STDERR_FILENO, std::cerr.rdbuf());
+    std::cerr.rdbuf(error);
+    std::clog.rdbuf(error);
   }
 };
 

@@ -1,0 +1,42 @@
+// The character set of the terminal, as the locale of the environment names it (LC_ALL,
+// LC_CTYPE, LANG), and the conversion of text to it. The program's text is UTF-8; a terminal
+// started in a locale of another character set (zh_CN.GB18030, en_US.ISO-8859-1) shows bytes as
+// characters of that set.
+#pragma once
+
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+namespace gongjv::platform::posix {
+
+// The character set text is converted to on a terminal, as iconv names it; empty when none is
+// needed: for UTF-8, and for the C and POSIX locales (which name ASCII), taken as UTF-8 since
+// that is what the terminals of ssh sessions and containers without a locale speak. Read once,
+// from a locale object of its own: the program's locale is never changed.
+const std::string& terminal_character_set();
+
+// Text converted from UTF-8 to a character set, for text that may come a piece at a time: a
+// character split between two pieces is held back and converted whole with the next. Every
+// character the set lacks is shown as '?', as are bytes that are no UTF-8 and the C1 controls
+// (U+0080 to U+009F), so that no control reaches the terminal as text. With no character set,
+// or one iconv cannot convert to, text passes as it is.
+class text_conversion {
+ public:
+  explicit text_conversion(const std::string& character_set);
+  ~text_conversion();
+  text_conversion(const text_conversion&) = delete;
+  text_conversion& operator=(const text_conversion&) = delete;
+
+  std::string convert(std::string_view text);
+
+  // The character held back, as '?', when no more text comes.
+  std::string finish();
+
+ private:
+  iconv_t iconv_;
+  std::string held_;
+};
+
+}  // namespace gongjv::platform::posix

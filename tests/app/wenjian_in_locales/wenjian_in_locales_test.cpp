@@ -1,0 +1,138 @@
+// wenjian's dialogue on a terminal of each locale a person may have: its text reaches the
+// terminal in the locale's character set, a location typed there names the folder in the bytes
+// typed, as mkdir would, and the replies a terminal sends while an answer is typed are never
+// taken for the answer. The
+// GB18030 and Latin-1 locales are made with localedef into the build, once for all the runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/pty_child.h"
+#include "support/temp_folder.h"
+
+namespace gongjv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path made_locales = fs::path(GONGJV_BINARY_DIR) / "locales";
+
+// The locales a test run makes, by the name LANG gives them, and their sources.
+struct made_locale {
+  const char* name;
+  const char* source;
+  const char* character_set;
+};
+constexpr made_locale locales_to_make[] = {{"zh_CN.GB18030", "zh_CN", "GB18030"},
+                                           {"en_US.ISO-8859-1", "en_US", "ISO-8859-1"}};
+
+// Made once for every test program of the build: under a lock, so that runs side by side wait
+// for the first, and in a folder of their own moved into place whole, so that none is half made.
+void make_locales() {
+  const int lock = open((made_locales.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  flock(lock, LOCK_EX);
+  if (!fs::exists(made_locales)) {
+    const fs::path making = made_locales.string() + ".making";
+    fs::remove_all(making);
+    fs::create_directories(making);
+    for (const made_locale& locale : locales_to_make) {
+      const std::string command = std::string("localedef -c -i ") + locale.source + " -f " +
+                                  locale.character_set + " '" + (making / locale.name).string() +
+                                  "' >/dev/null 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_TRUE(fs::exists(making / locale.name / "LC_CTYPE"))
+          << "localedef could not make " << locale.name << " (Debian package locales)";
+    }
+    if (!::testing::Test::HasFailure()) fs::rename(making, made_locales);
+  }
+  close(lock);
+}
+
+// A terminal in one locale, and what it shows and sends for the same text.
+struct terminal_locale {
+  const char* lang;
+  bool made;                  // one of locales_to_make, found through LOCPATH
+  bool bytes_are_characters;  // one byte a character, so that 0x80-0x9F are C1 controls
+  std::string done;           // 生成成功 as the terminal gets it
+  std::string typed_name;     // a folder name as typed on the terminal, and so the name made
+  friend void PrintTo(const terminal_locale& c, std::ostream* out) { *out << c.lang; }
+};
+
+const std::string done_utf8 = "\xe7\x94\x9f\xe6\x88\x90\xe6\x88\x90\xe5\x8a\x9f";
+const std::string wenjian_utf8 = "\xe6\x96\x87\xe4\xbb\xb6";  // 文件
+
+// What a terminal sends of itself when asked, or when a C1 control asks it: its identity, the
+// cursor position, its status, a colour.
+const std::string replies[] = {"\x1b[?64;1;2;6;9;15;18;21;22c", "\x1b[12;1R", "\x1b[0n",
+                               "\x1b]11;rgb:ffff/ffff/dddd\x1b\\"};
+
+class wenjian_in_locales : public ::testing::TestWithParam<terminal_locale> {
+ protected:
+  static void SetUpTestSuite() { make_locales(); }
+};
+
+TEST_P(wenjian_in_locales, speaks_the_terminals_character_set_and_builds_the_tree) {
+  const terminal_locale& locale = GetParam();
+  temp_folder tree;
+  pty_child child(24, 80, [&](child_link&) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "LOCPATH"}) {
+      unsetenv(name);
+    }
+    setenv("LANG", locale.lang, 1);
+    setenv("TERM", "xterm-256color", 1);
+    if (locale.made) setenv("LOCPATH", made_locales.c_str(), 1);
+    if (chdir(tree.at().c_str()) != 0) std::_Exit(126);
+    const char* program = GONGJV_BINARY_DIR "/app/wenjian";
+    execl(program, program, nullptr);
+    std::_Exit(127);
+  });
+  // Each reply comes as an answer is typed.
+  child.type(replies[0] + "2" + replies[1] + "\n");
+  child.type(replies[2] + "3\n");
+  child.type(replies[3] + locale.typed_name + "/\n");
+  ASSERT_EQ(child.wait_exit(), 0) << child.output();
+
+  const std::string& shown = child.output();
+  // The text alone, without the attributes the terminal's description gives it.
+  static const std::regex attributes("\x1b\\[[0-?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x0f");
+  const std::string text = std::regex_replace(shown, attributes, "");
+  EXPECT_NE(text.find("\r\n" + locale.done + "\r\n"), std::string::npos) << shown;
+  if (locale.bytes_are_characters) {
+    EXPECT_TRUE(
+        std::none_of(shown.begin(), shown.end(), [](char c) { return c >= '\x80' && c <= '\x9f'; }))
+        << "a C1 control reached the terminal: " << shown;
+  }
+  const fs::path location = fs::path(tree.at()) / locale.typed_name;
+  EXPECT_TRUE(fs::is_directory(location / "w3" / "w3"));
+  EXPECT_FALSE(fs::exists(location / "w4"));
+  EXPECT_FALSE(fs::exists(location / "w1" / "w1" / "w1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    each_locale, wenjian_in_locales,
+    ::testing::Values(
+        // The C locale is taken as UTF-8, as the terminals of ssh sessions and containers are.
+        terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8},
+        terminal_locale{"C", false, false, done_utf8, wenjian_utf8},
+        terminal_locale{"zh_CN.GB18030", true, false, "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
+                        "\xce\xc4\xbc\xfe"},
+        terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9"}),
+    [](const auto& info) {
+      std::string name = info.param.lang;
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+      return name;
+    });
+
+}  // namespace
+}  // namespace gongjv::testing
