@@ -118,4 +118,9 @@ std::string text_conversion::finish() {
   return std::exchange(held_, {}).empty() ? "" : "?";
 }
 
+std::string in_terminal_character_set(std::string_view text) {
+  text_conversion conversion(terminal_character_set());
+  return conversion.convert(text) + conversion.finish();
+}
+
 }  // namespace gongjv::platform::posix

@@ -39,4 +39,8 @@ class text_conversion {
   std::string held_;
 };
 
+// A whole UTF-8 text as the terminal's character set has it, for bytes written past the
+// standard streams (the title set up again after a stop).
+std::string in_terminal_character_set(std::string_view text);
+
 }  // namespace gongjv::platform::posix

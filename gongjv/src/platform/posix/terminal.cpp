@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/posix/character_set.h"
 #include "platform/posix/colours.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/size_report.h"
@@ -330,7 +331,7 @@ bool write_cursor_visibility(bool visible) {
 bool write_title(std::string_view sequence) {
   if (!output_is_terminal() || !terminal_description().title) return false;
   if (!session.in_force[title]) write_change(title, changes()[title].on);
-  session.title_text.keep(sequence);
+  session.title_text.keep(posix::in_terminal_character_set(sequence));
   return write_control(sequence);
 }
 
