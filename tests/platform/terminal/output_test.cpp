@@ -1,5 +1,6 @@
 // What the library's output looks like on a terminal emulator.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -240,13 +241,16 @@ TEST(terminal_output, biaoti_resizes_a_terminal_that_tells_its_size_and_puts_the
   enum class terminal { answering, silent, typed_ahead };
   for (const terminal kind : {terminal::answering, terminal::silent, terminal::typed_ahead}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    pty_child child(rows, columns, [](child_link& link) {
+    pty_child child(rows, columns, [kind](child_link& link) {
       termios mode{};
       tcgetattr(STDIN_FILENO, &mode);
       mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // the typed line is not shown
       tcsetattr(STDIN_FILENO, TCSANOW, &mode);
       link.ready();
       link.wait_go();
+      // A terminal passes what is typed on a little later: the line is there before biaoti.
+      pollfd typed{STDIN_FILENO, POLLIN, 0};
+      if (kind == terminal::typed_ahead && poll(&typed, 1, 5000) != 1) std::exit(2);
       biaoti(50, 25, "a");
       biaoti(60, 30, "b");
       std::string line;
