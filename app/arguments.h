@@ -1,6 +1,7 @@
 // The command-line form, for scripts: wenjian [options] LAYERS FOLDERS LOCATION.
 #pragma once
 
+#include <gongjv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,8 @@ struct command_line {
   bool part_given = false;
 };
 
-// The largest number of threads -j takes.
-inline constexpr unsigned most_jobs = 1024;
+// The largest number of threads -j takes: the most the tree builder takes.
+inline constexpr unsigned most_jobs = gongjv::tree_options::most_jobs;
 
 // The arguments after the program's name, or the usage error they hold (one line, without the
 // program's name). --part launcher reads the launcher's variables from the environment.

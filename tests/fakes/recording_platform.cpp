@@ -293,12 +293,12 @@ struct open_folder {
   std::string path;
 };
 
-open_folder* open_folder_at(const std::string& path, std::string&) {
+open_folder* open_folder_at(const std::string& path, folder_failure&) {
   log("open_folder", path);
   return new open_folder{path};
 }
 
-open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string&) {
+open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure&) {
   return new open_folder{parent.path + name + path_separator};
 }
 
@@ -313,7 +313,7 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
 // The existing folders directly in folder.
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 std::string&) {
+                 folder_failure&) {
   log("list_folder", folder.path);
   for (const auto& path : current().answers.existing_folders) {
     if (path.size() <= folder.path.size() + 1 || path.compare(0, folder.path.size(), folder.path)) {

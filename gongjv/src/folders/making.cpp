@@ -1,4 +1,5 @@
 #include <gongjv>
+#include <utility>
 
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -9,6 +10,10 @@ namespace {
 
 using platform::is_separator;
 using platform::parent_length;
+
+folder_outcome failed(std::string path, platform::folder_failure failure) {
+  return {false, std::move(path), std::move(failure.reason), failure.error};
+}
 
 // The length of the folder below the first length bytes of path, on the way to the whole path.
 std::size_t child_length(const std::string& path, std::size_t length) {
@@ -36,11 +41,13 @@ folder_outcome make_with_parents(const std::string& path) {
     attempt = platform::make_folder(folder);
   }
   if (attempt.status == folder_status::made || attempt.status == folder_status::exists) {
-    return {true, {}, {}};
+    return {true, {}, {}, {}};
   }
-  return {false, folder,
-          attempt.status == folder_status::failed ? attempt.reason
-                                                  : "the folder above it cannot be found"};
+  if (attempt.status != folder_status::failed) {
+    attempt.failure = {"the folder above it cannot be found",
+                       std::make_error_code(std::errc::no_such_file_or_directory)};
+  }
+  return failed(std::move(folder), std::move(attempt.failure));
 }
 
 }  // namespace
@@ -52,18 +59,20 @@ std::string path_fault(const std::string& path) {
 }
 
 folder_outcome make_folders(const std::string& path) {
-  if (auto fault = path_fault(path); !fault.empty()) return {false, path, std::move(fault)};
-  const auto attempt = platform::make_folder(path);
+  if (auto fault = path_fault(path); !fault.empty()) {
+    return failed(path, {std::move(fault), std::make_error_code(std::errc::invalid_argument)});
+  }
+  auto attempt = platform::make_folder(path);
   switch (attempt.status) {
     case platform::folder_status::made:
     case platform::folder_status::exists:
-      return {true, {}, {}};
+      return {true, {}, {}, {}};
     case platform::folder_status::missing_parent:
       return make_with_parents(path);
     case platform::folder_status::failed:
       break;
   }
-  return {false, path, attempt.reason};
+  return failed(path, std::move(attempt.failure));
 }
 
 std::string wjcc(std::string folder, std::string name) {

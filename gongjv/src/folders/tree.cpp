@@ -1,5 +1,8 @@
 // The tree builder: the location's own folders, then the walk; the census and the room check.
+#include <algorithm>
 #include <gongjv>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "folders/tree_shape.h"
@@ -49,20 +52,40 @@ unsigned long long existing_folders(const tree_shape& shape, const tree_share& s
       .tally.existing;
 }
 
-}  // namespace
+tree_result refused(std::string path, std::string reason) {
+  return {false,
+          {},
+          std::move(path),
+          std::move(reason),
+          std::make_error_code(std::errc::invalid_argument)};
+}
 
-tree_result build_tree(const tree_shape& shape, const tree_options& options) {
-  if (nothing(shape)) return {};
+// Why the build cannot start, as the program refuses its answers; empty when it may.
+std::optional<tree_result> refusal(const tree_shape& shape, const tree_options& options) {
+  if (shape.layers < 0) return refused({}, "the number of layers is negative");
+  if (shape.per_folder < 0) return refused({}, "the number of folders in each folder is negative");
+  if (options.jobs > tree_options::most_jobs) {
+    return refused({}, "more jobs than " + std::to_string(tree_options::most_jobs));
+  }
   // The current folder ("") may hold a tree, but is no folder to make.
   if (!shape.location.empty() || alone(shape)) {
     if (auto fault = path_fault(shape.location); !fault.empty()) {
-      return {false, {}, shape.location, std::move(fault)};
+      return refused(shape.location, std::move(fault));
     }
   }
+  return std::nullopt;
+}
+
+unsigned threads_for(unsigned jobs) {
+  return jobs > 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
+}
+
+tree_result build(const tree_shape& shape, const tree_options& options) {
+  if (auto refusal_found = refusal(shape, options)) return std::move(*refusal_found);
   if (alone(shape)) {
     const auto attempt = platform::make_folder(shape.location);
-    if (attempt.status == platform::folder_status::made) return {true, {1, 0}, {}, {}};
-    if (attempt.status == platform::folder_status::exists) return {true, {0, 1}, {}, {}};
+    if (attempt.status == platform::folder_status::made) return {true, {1, 0}, {}, {}, {}};
+    if (attempt.status == platform::folder_status::exists) return {true, {0, 1}, {}, {}, {}};
   }
   const std::string base = alone(shape) ? shape.location : base_of(shape);
   unsigned long long made_above = 0;
@@ -70,13 +93,28 @@ tree_result build_tree(const tree_shape& shape, const tree_options& options) {
     made_above = missing_folders(base);
     auto outcome = make_folders(base);
     if (!outcome.exists) {
-      return {false, {}, std::move(outcome.failed_path), std::move(outcome.reason)};
+      return {false, {}, std::move(outcome.failed_path), std::move(outcome.reason), outcome.error};
     }
   }
-  if (alone(shape)) return {true, {made_above, 0}, {}, {}};
-  auto result =
-      folders::walk_tree(shape, part_of(shape, options.share), folders::walk_mode::make, options);
+  if (alone(shape)) return {true, {made_above, 0}, {}, {}, {}};
+  // The walk counts its own folders; what it tells includes those made above it.
+  tree_options walk_options{threads_for(options.jobs), options.share, {}};
+  if (options.progress) {
+    walk_options.progress = [&](const tree_tally& tally) {
+      options.progress({tally.made + made_above, tally.existing});
+    };
+  }
+  auto result = folders::walk_tree(shape, part_of(shape, options.share), folders::walk_mode::make,
+                                   walk_options);
   result.tally.made += made_above;
+  return result;
+}
+
+}  // namespace
+
+tree_result build_tree(const tree_shape& shape, const tree_options& options) {
+  auto result = build(shape, options);
+  if (options.progress) options.progress(result.tally);
   return result;
 }
 

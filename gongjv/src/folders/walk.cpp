@@ -19,7 +19,6 @@ namespace {
 
 using platform::open_folder;
 
-constexpr unsigned progress_interval = 256;
 // Folder handles open at once, all threads together, below the 64 a walk may hold: a thread
 // keeps those of the folders whose later siblings are still to come, and past its share closes
 // the shallowest, to open it again by name should the walk come back to it.
@@ -51,9 +50,11 @@ struct walk_state {
 
   tree_tally tally() const { return {made.load(), existing.load()}; }
 
-  void fail(std::string path, std::string reason) {
+  void fail(std::string path, platform::folder_failure why) {
     std::lock_guard hold(failure_lock);
-    if (!failure) failure = tree_result{false, {}, std::move(path), std::move(reason)};
+    if (!failure) {
+      failure = tree_result{false, {}, std::move(path), std::move(why.reason), why.error};
+    }
     stop = true;
   }
 };
@@ -121,10 +122,10 @@ class walker {
     const std::string name = name_of(walk_, depth - 1, index);
     const auto found = settle(*parent, depth - 1, name, false);
     open_folder* folder = nullptr;
-    std::string reason;
+    platform::folder_failure why;
     if (found && depth < limit_) {
-      folder = platform::open_folder_in(*parent, name, reason);
-      if (!folder) walk_.fail(path_of(names_to(depth - 1), index), reason);
+      folder = platform::open_folder_in(*parent, name, why);
+      if (!folder) walk_.fail(path_of(names_to(depth - 1), index), std::move(why));
     }
     if (parent != walk_.base) platform::close_folder(parent);
     if (!folder) return;
@@ -171,7 +172,7 @@ class walker {
   }
   void count(bool made) {
     ++(made ? made_ : existing_);
-    if (++since_report_ < progress_interval) return;
+    if (++since_report_ < tree_options::progress_interval) return;
     since_report_ = 0;
     publish();
     if (walk_.options.progress && walk_.progress_lock.try_lock()) {
@@ -215,11 +216,12 @@ class walker {
     const auto names = names_to(depth);
     open_folder* folder = walk_.base;
     for (int at = 0; at < depth; ++at) {
-      std::string reason;
-      open_folder* next = platform::open_folder_in(*folder, name_of(walk_, at, names[at]), reason);
+      platform::folder_failure why;
+      open_folder* next = platform::open_folder_in(*folder, name_of(walk_, at, names[at]), why);
       if (folder != walk_.base) platform::close_folder(folder);
       if (!next) {
-        walk_.fail(path_of(std::vector<int>(names.begin(), names.begin() + at + 1)), reason);
+        walk_.fail(path_of(std::vector<int>(names.begin(), names.begin() + at + 1)),
+                   std::move(why));
         return nullptr;
       }
       folder = next;
@@ -250,7 +252,7 @@ class walker {
       return there;
     }
     walk_.fail(path_of(names_to(parent_depth), index_of(walk_, parent_depth, name)),
-               attempt.reason);
+               attempt.failure);
     return std::nullopt;
   }
 
@@ -267,7 +269,7 @@ class walker {
       entry.last = walk_.shape.per_folder;
     }
     if (!entry.fresh) {
-      std::string reason;
+      platform::folder_failure why;
       const bool read = platform::list_folder(
           *entry.folder,
           [&](std::string_view name, platform::entry_kind kind) {
@@ -282,10 +284,10 @@ class walker {
             return found_.size() - entry.found_at <
                    static_cast<std::size_t>(walk_.shape.per_folder);
           },
-          reason);
+          why);
       if (!read) {
         stack_.push_back(entry);
-        walk_.fail(path_of(names_to(entry.depth)), reason);
+        walk_.fail(path_of(names_to(entry.depth)), std::move(why));
         return;
       }
       entry.found_end = found_.size();
@@ -345,10 +347,10 @@ class walker {
       const auto found = settle(*top.folder, top.depth, name, listed);
       if (!found || depth >= limit_) continue;
 
-      std::string reason;
-      open_folder* folder = platform::open_folder_in(*top.folder, name, reason);
+      platform::folder_failure why;
+      open_folder* folder = platform::open_folder_in(*top.folder, name, why);
       if (!folder) {
-        walk_.fail(path_of(names_to(top.depth), index), reason);
+        walk_.fail(path_of(names_to(top.depth), index), std::move(why));
         return;
       }
       const wide number =
@@ -368,9 +370,9 @@ tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode 
   const std::size_t folder = platform::folder_length(shape.location);
   const std::string base(shape.location, 0, folder);
   walk.prefix = shape.location.substr(folder);
-  std::string reason;
-  walk.base = platform::open_folder_at(base, reason);
-  if (!walk.base) return {false, {}, base, reason};
+  platform::folder_failure why;
+  walk.base = platform::open_folder_at(base, why);
+  if (!walk.base) return {false, {}, base, std::move(why.reason), why.error};
 
   const int layers = shape.layers;
   const unsigned jobs = std::max(1u, std::min(options.jobs, most_threads));
@@ -425,7 +427,7 @@ tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode 
     walk.failure->tally = walk.tally();
     return *walk.failure;
   }
-  return {true, walk.tally(), {}, {}};
+  return {true, walk.tally(), {}, {}, {}};
 }
 
 }  // namespace gongjv::folders

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace gongjv::platform {
 
@@ -13,9 +14,17 @@ namespace gongjv::platform {
 // the first folder it can make finds the file in the way); something else of that name in the
 // way is failed.
 enum class folder_status { made, exists, missing_parent, failed };
+
+// Why a primitive failed: the system's message and its code (the library's own words and a
+// std::errc where the system gave none).
+struct folder_failure {
+  std::string reason;
+  std::error_code error;
+};
+
 struct folder_attempt {
   folder_status status = folder_status::failed;
-  std::string reason;  // the system's message, for failed
+  folder_failure failure;  // for failed
 };
 folder_attempt make_folder(const std::string& path);
 
@@ -36,12 +45,12 @@ bool free_inodes(const std::string& folder, unsigned long long& count);
 // each back end.
 struct open_folder;
 
-// Opens the folder at path ("" for the current one); null, with the system's reason, when it
+// Opens the folder at path ("" for the current one); null, with why, when it
 // cannot be opened.
-open_folder* open_folder_at(const std::string& path, std::string& reason);
+open_folder* open_folder_at(const std::string& path, folder_failure& failure);
 
 // The folder name in parent: opened, or made (one attempt; exists when a folder is there).
-open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason);
+open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure);
 folder_attempt make_folder_in(open_folder& parent, const std::string& name);
 
 // Whether name in parent is a folder, following a symbolic link as a path would.
@@ -50,11 +59,11 @@ bool is_folder_in(open_folder& parent, const std::string& name);
 // Each entry of folder, once, with its kind as the listing tells it: unknown for a symbolic
 // link or when the file system does not say (is_folder_in tells); the listing ends early when
 // each returns false. An open folder is listed once: the listing reads on from where the last
-// one stopped. False, with the reason, when the folder cannot be read.
+// one stopped. False, with why, when the folder cannot be read.
 enum class entry_kind { folder, other, unknown };
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 std::string& reason);
+                 folder_failure& failure);
 
 void close_folder(open_folder* folder);
 

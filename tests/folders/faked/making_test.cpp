@@ -4,6 +4,7 @@
 #include <climits>
 #include <gongjv>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "fakes/recording_platform.h"
@@ -17,8 +18,9 @@ using ::testing::ElementsAre;
 // make_folders against scripted answers: which attempts it makes, in which order.
 class make_folders_test : public fake::recorded_test {
  protected:
-  void answer(const std::string& path, folder_status status, std::string reason = {}) {
-    answers().folders[path] = {status, std::move(reason)};
+  void answer(const std::string& path, folder_status status, std::string reason = {},
+              std::errc error = {}) {
+    answers().folders[path] = {status, {std::move(reason), std::make_error_code(error)}};
   }
 };
 
@@ -47,20 +49,22 @@ TEST_F(make_folders_test, doubled_separators_name_the_same_folders) {
 TEST_F(make_folders_test, a_failure_above_names_that_folder) {
   answer("f/x/y", folder_status::missing_parent);
   answer("f/x/", folder_status::missing_parent);
-  answer("f/", folder_status::failed, "File exists");
+  answer("f/", folder_status::failed, "Not a directory", std::errc::not_a_directory);
   const auto outcome = make_folders("f/x/y");
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.failed_path, "f/");
-  EXPECT_EQ(outcome.reason, "File exists");
+  EXPECT_EQ(outcome.reason, "Not a directory");
+  EXPECT_EQ(outcome.error, std::errc::not_a_directory);
   EXPECT_THAT(calls(), ElementsAre("make_folder f/x/y", "make_folder f/x/", "make_folder f/"));
 }
 
 TEST_F(make_folders_test, a_failure_of_the_folder_itself_gives_the_system_reason) {
-  answer("ro/w1", folder_status::failed, "Permission denied");
+  answer("ro/w1", folder_status::failed, "Permission denied", std::errc::permission_denied);
   const auto outcome = make_folders("ro/w1");
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.failed_path, "ro/w1");
   EXPECT_EQ(outcome.reason, "Permission denied");
+  EXPECT_EQ(outcome.error, std::errc::permission_denied);
   EXPECT_THAT(calls(), ElementsAre("make_folder ro/w1"));
 }
 
@@ -71,6 +75,7 @@ TEST_F(make_folders_test, stops_when_no_folder_above_can_be_found) {
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.failed_path, "x/");
   EXPECT_EQ(outcome.reason, "the folder above it cannot be found");
+  EXPECT_EQ(outcome.error, std::errc::no_such_file_or_directory);
   EXPECT_THAT(calls(), ElementsAre("make_folder x/y", "make_folder x/"));
 }
 
@@ -81,6 +86,7 @@ TEST_F(make_folders_test, a_path_that_names_no_folder_makes_nothing) {
     EXPECT_FALSE(outcome.exists);
     EXPECT_EQ(outcome.failed_path, path);
     EXPECT_EQ(outcome.reason, reason);
+    EXPECT_EQ(outcome.error, std::errc::invalid_argument);
   }
   EXPECT_TRUE(calls().empty());
 }

@@ -83,6 +83,10 @@ TEST_P(folders_in_the_way_test, names_what_is_in_the_way) {
   EXPECT_FALSE(outcome.exists);
   EXPECT_EQ(outcome.failed_path, temp_.at(GetParam().blocker));
   EXPECT_FALSE(outcome.reason.empty());
+  EXPECT_EQ(outcome.error.category(), std::system_category());
+#ifndef _WIN32
+  EXPECT_EQ(outcome.error, std::errc::not_a_directory);
+#endif
   EXPECT_EQ(temp_.read_file(temp_.at("d/plain")), "not a folder");
   EXPECT_EQ(temp_.contents(), before);
 }

@@ -8,6 +8,8 @@
 #include <gongjv>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -89,12 +91,90 @@ TEST_F(tree_test, a_re_run_makes_exactly_the_folders_taken_away) {
 TEST_F(tree_test, a_file_in_the_way_stops_the_walk_there) {
   std::filesystem::create_directories(temp_.at("w1"));
   temp_.write_file(temp_.at("w1/w2"), "");
-  const auto result = build_tree({2, 3, temp_.at()});
+  std::vector<tree_tally> told;
+  const auto result = build_tree({2, 3, temp_.at()},
+                                 {1, {}, [&](const tree_tally& tally) { told.push_back(tally); }});
   EXPECT_FALSE(result.complete);
   EXPECT_EQ(result.failed_path, temp_.at("w1/w2/"));
+  EXPECT_EQ(result.error.category(), std::system_category());
 #ifndef _WIN32
   EXPECT_EQ(result.reason, std::strerror(ENOTDIR));
+  EXPECT_EQ(result.error, std::errc::not_a_directory);
 #endif
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back().made, result.tally.made);
+  EXPECT_EQ(told.back().existing, result.tally.existing);
+}
+
+// What the program refuses as answers, the library refuses too: nothing is made, not even the
+// location, and the error compares with std::errc.
+TEST_F(tree_test, a_negative_count_or_too_many_jobs_is_refused) {
+  const struct {
+    int layers, per_folder;
+    unsigned jobs;
+    const char* reason;
+  } refused[] = {
+      {-1, 3, 1, "the number of layers is negative"},
+      {2, -1, 1, "the number of folders in each folder is negative"},
+      {-1, 0, 1, "the number of layers is negative"},
+      {2, 3, tree_options::most_jobs + 1, "more jobs than 1024"},
+  };
+  for (const auto& shape : refused) {
+    int told = 0;
+    const auto result = build_tree({shape.layers, shape.per_folder, temp_.at("t/")},
+                                   {shape.jobs, {}, [&](const tree_tally& tally) {
+                                      ++told;
+                                      EXPECT_EQ(tally.made + tally.existing, 0u);
+                                    }});
+    EXPECT_FALSE(result.complete) << shape.reason;
+    EXPECT_EQ(result.reason, shape.reason);
+    EXPECT_EQ(result.error, std::errc::invalid_argument) << shape.reason;
+    EXPECT_EQ(result.tally.made, 0u) << shape.reason;
+    EXPECT_EQ(told, 1) << shape.reason;
+    EXPECT_FALSE(std::filesystem::exists(temp_.at("t"))) << shape.reason;
+  }
+}
+
+TEST_F(tree_test, jobs_from_0_to_the_most_make_the_tree) {
+  for (unsigned jobs : {0u, tree_options::most_jobs}) {
+    std::filesystem::remove_all(temp_.at("t"));
+    const auto result = build_tree({2, 3, temp_.at("t/")}, {jobs, {}, {}});
+    ASSERT_TRUE(result.complete) << jobs << ": " << result.reason;
+    EXPECT_FALSE(result.error) << jobs;
+    EXPECT_EQ(result.tally.made, 1u + 3 + 9) << jobs;
+  }
+}
+
+// The progress is told every progress_interval folders a thread reaches and once at the end, with
+// the result's tally; the location's own missing folders count from the first report on.
+TEST_F(tree_test, progress_is_told_as_the_build_goes_and_at_its_end) {
+  const struct {
+    int layers, per_folder;
+    unsigned jobs;
+    const char* location;
+    unsigned long long made;
+    std::size_t least_reports;
+  } builds[] = {
+      {1, 2, 1, "a/b/", 2 + 2, 1},
+      {3, 7, 1, "t/", 1 + 7 + 49 + 343, 2},
+      {3, 7, 4, "u/", 1 + 7 + 49 + 343, 1},
+      {0, 5, 1, "alone/", 1, 1},
+  };
+  for (const auto& build : builds) {
+    std::vector<tree_tally> told;
+    const auto result =
+        build_tree({build.layers, build.per_folder, temp_.at(build.location)},
+                   {build.jobs, {}, [&](const tree_tally& tally) { told.push_back(tally); }});
+    ASSERT_TRUE(result.complete) << build.location << ": " << result.reason;
+    EXPECT_EQ(result.tally.made, build.made) << build.location;
+    ASSERT_GE(told.size(), build.least_reports) << build.location;
+    EXPECT_EQ(told.back().made, result.tally.made) << build.location;
+    EXPECT_EQ(told.back().existing, result.tally.existing) << build.location;
+    for (std::size_t at = 1; at < told.size(); ++at) {
+      EXPECT_GE(told[at].made + told[at].existing, told[at - 1].made + told[at - 1].existing)
+          << build.location;
+    }
+  }
 }
 
 // Past MAX_PATH (260 characters) on Windows: a second build finds every folder there.

@@ -19,10 +19,14 @@ struct open_folder {
 
 namespace {
 
+folder_failure system_failure(int error) {
+  return {std::strerror(error), {error, std::system_category()}};
+}
+
 // Why a folder could not be made; something else of its name is in the way when mkdir finds the
 // name taken by no folder.
-std::string reason_for(int error) {
-  return std::strerror(error == EEXIST ? ENOTDIR : error);
+folder_failure making_failure(int error) {
+  return system_failure(error == EEXIST ? ENOTDIR : error);
 }
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -45,9 +49,9 @@ int open_folder_descriptor(int parent, const char* name) {
   return ::openat(parent, name, folder_flags);
 }
 
-open_folder* held(int descriptor, std::string& reason) {
+open_folder* held(int descriptor, folder_failure& failure) {
   if (descriptor < 0) {
-    reason = std::strerror(errno);
+    failure = system_failure(errno);
     return nullptr;
   }
   return new open_folder{descriptor};
@@ -69,7 +73,7 @@ folder_attempt make_folder(const std::string& path) {
   const int error = errno;
   if (error == ENOENT || error == ENOTDIR) return {folder_status::missing_parent, {}};
   if (error == EEXIST && folder_exists(path)) return {folder_status::exists, {}};
-  return {folder_status::failed, reason_for(error)};
+  return {folder_status::failed, making_failure(error)};
 }
 
 bool folder_exists(const std::string& path) {
@@ -91,19 +95,19 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
   return true;
 }
 
-open_folder* open_folder_at(const std::string& path, std::string& reason) {
-  return held(open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str()), reason);
+open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
+  return held(open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str()), failure);
 }
 
-open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason) {
-  return held(open_folder_descriptor(parent.descriptor, name.c_str()), reason);
+open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure) {
+  return held(open_folder_descriptor(parent.descriptor, name.c_str()), failure);
 }
 
 folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   if (::mkdirat(parent.descriptor, name.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
   if (error == EEXIST && is_folder_in(parent, name)) return {folder_status::exists, {}};
-  return {folder_status::failed, reason_for(error)};
+  return {folder_status::failed, making_failure(error)};
 }
 
 bool is_folder_in(open_folder& parent, const std::string& name) {
@@ -116,13 +120,13 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
 // once, and a folder whose wanted entries are all found is read no further.
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 std::string& reason) {
+                 folder_failure& failure) {
   alignas(dirent64) char entries[32768];
   for (;;) {
     const ssize_t length = ::getdents64(folder.descriptor, entries, sizeof entries);
     if (length == 0) return true;
     if (length < 0) {
-      reason = std::strerror(errno);
+      failure = system_failure(errno);
       return false;
     }
     for (ssize_t at = 0; at < length;) {
@@ -136,12 +140,12 @@ bool list_folder(open_folder& folder,
 #else
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 std::string& reason) {
+                 folder_failure& failure) {
   // The stream takes a descriptor of its own, so that the folder's stays open after it.
   const int own = ::dup(folder.descriptor);
   DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
   if (!listing) {
-    reason = std::strerror(errno);
+    failure = system_failure(errno);
     if (own >= 0) ::close(own);
     return false;
   }
@@ -157,7 +161,7 @@ bool list_folder(open_folder& folder,
     if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) break;
   }
   ::closedir(listing);
-  if (error != 0) reason = std::strerror(error);
+  if (error != 0) failure = system_failure(error);
   return error == 0;
 }
 #endif

@@ -24,6 +24,10 @@ std::string system_message(DWORD error) {
   return message;
 }
 
+folder_failure system_failure(DWORD error) {
+  return {system_message(error), {static_cast<int>(error), std::system_category()}};
+}
+
 }  // namespace
 
 folder_attempt make_folder(const std::string& path) {
@@ -31,7 +35,7 @@ folder_attempt make_folder(const std::string& path) {
   const DWORD error = GetLastError();
   if (error == ERROR_PATH_NOT_FOUND) return {folder_status::missing_parent, {}};
   if (error == ERROR_ALREADY_EXISTS && folder_exists(path)) return {folder_status::exists, {}};
-  return {folder_status::failed, system_message(error)};
+  return {folder_status::failed, system_failure(error)};
 }
 
 bool folder_exists(const std::string& path) {
@@ -92,7 +96,10 @@ std::string narrow(const std::wstring& text) {
   return result;
 }
 
-const char* const too_long = "the path is longer than the 32,767 characters Windows takes";
+folder_failure too_long() {
+  return {"the path is longer than the 32,767 characters Windows takes",
+          std::make_error_code(std::errc::filename_too_long)};
+}
 
 bool is_folder(const std::wstring& path) {
   const DWORD found = GetFileAttributesW(path.c_str());
@@ -101,12 +108,12 @@ bool is_folder(const std::wstring& path) {
 
 }  // namespace
 
-open_folder* open_folder_at(const std::string& path, std::string& reason) {
+open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
   const std::wstring given = wide(path.empty() ? "." : path);
   const DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
   std::wstring full(length, L'\0');
   if (length == 0 || GetFullPathNameW(given.c_str(), length, full.data(), nullptr) == 0) {
-    reason = system_message(GetLastError());
+    failure = system_failure(GetLastError());
     return nullptr;
   }
   full.resize(wcslen(full.c_str()));
@@ -115,16 +122,16 @@ open_folder* open_folder_at(const std::string& path, std::string& reason) {
     full = full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
   }
   if (!is_folder(full)) {
-    reason = system_message(GetLastError());
+    failure = system_failure(GetLastError());
     return nullptr;
   }
   return new open_folder{std::move(full)};
 }
 
-open_folder* open_folder_in(open_folder& parent, const std::string& name, std::string& reason) {
+open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure) {
   std::wstring path = parent.path + wide(name) + L'\\';
   if (path.size() > longest_path) {
-    reason = too_long;
+    failure = too_long();
     return nullptr;
   }
   return new open_folder{std::move(path)};
@@ -132,11 +139,11 @@ open_folder* open_folder_in(open_folder& parent, const std::string& name, std::s
 
 folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   const std::wstring path = parent.path + wide(name);
-  if (path.size() + 1 > longest_path) return {folder_status::failed, too_long};
+  if (path.size() + 1 > longest_path) return {folder_status::failed, too_long()};
   if (CreateDirectoryW(path.c_str(), nullptr)) return {folder_status::made, {}};
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS && is_folder(path)) return {folder_status::exists, {}};
-  return {folder_status::failed, system_message(error)};
+  return {folder_status::failed, system_failure(error)};
 }
 
 bool is_folder_in(open_folder& parent, const std::string& name) {
@@ -145,12 +152,12 @@ bool is_folder_in(open_folder& parent, const std::string& name) {
 
 bool list_folder(open_folder& folder,
                  const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 std::string& reason) {
+                 folder_failure& failure) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileExW((folder.path + L'*').c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
-    reason = system_message(GetLastError());
+    failure = system_failure(GetLastError());
     return false;
   }
   do {
@@ -169,7 +176,7 @@ bool list_folder(open_folder& folder,
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
-    reason = system_message(error);
+    failure = system_failure(error);
     return false;
   }
   return true;
