@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jami/envelope.h"
@@ -102,19 +103,33 @@ void sodium_hex2bin_bench(benchmark::State& state, std::size_t size) {
 
 // --- jami, on one kernel set ---------------------------------------------------------------------
 
+// The text reaches the envelope functions as a const std::string&, or as a std::string_view of
+// the same bytes, whose overload must cost no more.
+enum class argument { string, view };
+
 void encrypt_bench(benchmark::State& state, const gongjv::detail::cipher_kernels* kernels,
-                   std::size_t size) {
+                   std::size_t size, argument given) {
   gongjv::detail::use_kernels(*kernels);
   const std::string plain = random_bytes(size);
-  for (auto _ : state) benchmark::DoNotOptimize(jami::encryptFiveTimes(plain).data());
+  const std::string_view view = plain;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        (given == argument::view ? jami::encryptFiveTimes(view) : jami::encryptFiveTimes(plain))
+            .data());
+  }
   count_bytes(state, size);
 }
 
 void decrypt_bench(benchmark::State& state, const gongjv::detail::cipher_kernels* kernels,
-                   std::size_t size) {
+                   std::size_t size, argument given) {
   gongjv::detail::use_kernels(*kernels);
   const std::string envelope = jami::encryptFiveTimes(random_bytes(size));
-  for (auto _ : state) benchmark::DoNotOptimize(jami::decryptFiveTimes(envelope).data());
+  const std::string_view view = envelope;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        (given == argument::view ? jami::decryptFiveTimes(view) : jami::decryptFiveTimes(envelope))
+            .data());
+  }
   count_bytes(state, size);
 }
 
@@ -192,6 +207,10 @@ void print_ratios(const std::map<std::string, double>& rates) {
       for (const char* which : {"encryptFiveTimes", "decryptFiveTimes", "seal and open in place"}) {
         line(which + path + at, {"aes-128-ctr" + at, "layer composition" + at, "memcpy" + at});
       }
+      // Above 1.00x the view is the faster; the time ratio is the inverse.
+      for (const std::string which : {"encryptFiveTimes", "decryptFiveTimes"}) {
+        line(which + " string_view" + path + at, {which + path + at});
+      }
     }
     line("sodium_bin2hex" + at, {});
     line("sodium_hex2bin" + at, {});
@@ -218,9 +237,13 @@ int main(int argc, char** argv) {
     for (const auto* kernels : gongjv::detail::runnable_kernels()) {
       const std::string path = std::string(" ") + kernels->name;
       benchmark::RegisterBenchmark(("encryptFiveTimes" + path + at).c_str(), encrypt_bench, kernels,
-                                   bytes);
+                                   bytes, argument::string);
+      benchmark::RegisterBenchmark(("encryptFiveTimes string_view" + path + at).c_str(),
+                                   encrypt_bench, kernels, bytes, argument::view);
       benchmark::RegisterBenchmark(("decryptFiveTimes" + path + at).c_str(), decrypt_bench, kernels,
-                                   bytes);
+                                   bytes, argument::string);
+      benchmark::RegisterBenchmark(("decryptFiveTimes string_view" + path + at).c_str(),
+                                   decrypt_bench, kernels, bytes, argument::view);
       benchmark::RegisterBenchmark(("seal and open in place" + path + at).c_str(), in_place_bench,
                                    kernels, bytes);
       benchmark::RegisterBenchmark(("toHex" + path + at).c_str(), to_hex_bench, kernels, bytes);

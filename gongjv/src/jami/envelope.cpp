@@ -164,9 +164,17 @@ unsigned char* bytes(std::string& s) {
 
 }  // namespace
 
+std::string jami::encryptFiveTimes(const std::string& plain) {
+  return encrypt_five_times(plain);
+}
+
+std::string jami::decryptFiveTimes(const std::string& envelope) noexcept {
+  return decrypt_five_times(envelope);
+}
+
 // The public envelope functions: the rounds above over one buffer, allocated once, rather than
 // a composition of the single rounds of layers.cpp.
-std::string jami::encryptFiveTimes(const std::string& plain) {
+std::string jami::encrypt_five_times(std::string_view plain) {
   const std::size_t size = detail::envelope_size(plain.size());
   std::string envelope = detail::large_buffer(size);
   envelope.resize(size);
@@ -175,7 +183,7 @@ std::string jami::encryptFiveTimes(const std::string& plain) {
   return envelope;
 }
 
-std::string jami::decryptFiveTimes(const std::string& envelope) noexcept {
+std::string jami::decrypt_five_times(std::string_view envelope) noexcept {
   try {
     std::string plain = detail::large_buffer(envelope.size());
     plain.resize(envelope.size());

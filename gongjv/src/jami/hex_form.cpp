@@ -86,7 +86,7 @@ namespace {
 
 // The envelope spelled by text, opened in its own buffer: the plain text lies back to front at
 // buffer[1, 1 + result). 0 for every text that does not decrypt.
-std::size_t open_hex(const std::string& text, std::string& buffer) {
+std::size_t open_hex(std::string_view text, std::string& buffer) {
   if (text.empty() || text.size() % 2 != 0) return 0;
   buffer = detail::large_buffer(text.size() / 2);
   buffer.resize(text.size() / 2);
@@ -98,6 +98,26 @@ std::size_t open_hex(const std::string& text, std::string& buffer) {
 }  // namespace
 
 std::string jami::toHex(const std::string& bytes) {
+  return to_hex(bytes);
+}
+
+std::string jami::fromHex(const std::string& text) {
+  return from_hex(text);
+}
+
+bool jami::canDecryptHex(const std::string& text) noexcept {
+  return can_decrypt_hex(text);
+}
+
+std::string jami::encryptToHex(const std::string& plain) {
+  return encrypt_to_hex(plain);
+}
+
+std::string jami::decryptFromHex(const std::string& text) noexcept {
+  return decrypt_from_hex(text);
+}
+
+std::string jami::to_hex(std::string_view bytes) {
   std::string text = detail::large_buffer(bytes.size() * 2);
   text.resize(bytes.size() * 2);
   detail::write_hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
@@ -105,7 +125,7 @@ std::string jami::toHex(const std::string& bytes) {
   return text;
 }
 
-std::string jami::fromHex(const std::string& text) {
+std::string jami::from_hex(std::string_view text) {
   if (text.size() % 2 != 0) return {};
   std::string bytes = detail::large_buffer(text.size() / 2);
   bytes.resize(text.size() / 2);
@@ -116,7 +136,7 @@ std::string jami::fromHex(const std::string& text) {
   return bytes;
 }
 
-bool jami::canDecryptHex(const std::string& text) noexcept {
+bool jami::can_decrypt_hex(std::string_view text) noexcept {
   try {
     std::string buffer;
     return open_hex(text, buffer) > 0;
@@ -125,11 +145,11 @@ bool jami::canDecryptHex(const std::string& text) noexcept {
   }
 }
 
-std::string jami::encryptToHex(const std::string& plain) {
-  return toHex(encryptFiveTimes(plain));
+std::string jami::encrypt_to_hex(std::string_view plain) {
+  return to_hex(encrypt_five_times(plain));
 }
 
-std::string jami::decryptFromHex(const std::string& text) noexcept {
+std::string jami::decrypt_from_hex(std::string_view text) noexcept {
   try {
     std::string buffer;
     const std::size_t plain_size = open_hex(text, buffer);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <gongjv>
+#include <string>
+#include <string_view>
 
 #include "jami/kernels/tables.h"
 
@@ -16,13 +18,11 @@ using detail::sbox_mask;
 
 namespace {
 
-unsigned char byte_at(const std::string& s, std::size_t i) {
+unsigned char byte_at(std::string_view s, std::size_t i) {
   return static_cast<unsigned char>(s[i]);
 }
 
-}  // namespace
-
-std::string jami::layer1_bitwise(const std::string& data, bool encrypt) {
+std::string bitwise(std::string_view data, bool encrypt) {
   std::string out(data.size(), '\0');
   for (std::uint64_t p = 0; p < data.size(); ++p) {
     auto b = byte_at(data, p);
@@ -37,6 +37,24 @@ std::string jami::layer1_bitwise(const std::string& data, bool encrypt) {
     out[p] = static_cast<char>(b);
   }
   return out;
+}
+
+// The inverse of the checksum layer: the body, once its checksum byte matches.
+std::string checked_body(std::string_view data) {
+  if (data.empty()) return {};
+  const std::uint64_t body_size = data.size() - 1;
+  unsigned char checksum = 0;
+  for (std::uint64_t i = 0; i < body_size; ++i) checksum ^= byte_at(data, i);
+  if (checksum != byte_at(data, body_size)) {
+    throw std::runtime_error("Checksum verification failed");
+  }
+  return std::string(data.substr(0, body_size));
+}
+
+}  // namespace
+
+std::string jami::layer1_bitwise(const std::string& data, bool encrypt) {
+  return bitwise(data, encrypt);
 }
 
 std::string jami::layer2_permutation(const std::string& data, bool /*encrypt*/) {
@@ -77,28 +95,29 @@ std::string jami::layer5_checksum(const std::string& data, bool encrypt) {
     out.push_back(static_cast<char>(checksum));
     return out;
   }
-  if (data.empty()) return {};
-  const std::uint64_t body_size = data.size() - 1;
-  unsigned char checksum = 0;
-  for (std::uint64_t i = 0; i < body_size; ++i) checksum ^= byte_at(data, i);
-  if (checksum != byte_at(data, body_size)) {
-    throw std::runtime_error("Checksum verification failed");
-  }
-  return data.substr(0, body_size);
+  return checked_body(data);
 }
 
 std::string jami::encryptOnce(const std::string& data) {
+  return encrypt_once(data);
+}
+
+std::string jami::decryptOnce(const std::string& data) {
+  return decrypt_once(data);
+}
+
+std::string jami::encrypt_once(std::string_view data) {
   if (data.empty()) return {};
-  auto result = layer1_bitwise(data, true);
+  auto result = bitwise(data, true);
   result = layer2_permutation(result, true);
   result = layer3_sbox(result, true);
   result = layer4_diffusion(result, true);
   return layer5_checksum(result, true);
 }
 
-std::string jami::decryptOnce(const std::string& data) {
+std::string jami::decrypt_once(std::string_view data) {
   if (data.empty()) return {};
-  auto result = layer5_checksum(data, false);
+  auto result = checked_body(data);
   result = layer4_diffusion(result, false);
   result = layer3_sbox(result, false);
   result = layer2_permutation(result, false);

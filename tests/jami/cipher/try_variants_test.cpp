@@ -82,5 +82,27 @@ TEST(string_view_arguments, give_what_the_same_bytes_in_a_std_string_give) {
   EXPECT_EQ(jami::encryptFiveTimes(view).size(), text.size() + jami::envelope_overhead);
 }
 
+// A view is read where it lies and no further: cut from the middle of a longer text, each
+// function gives what a std::string of exactly its bytes gives.
+TEST(string_view_arguments, read_no_byte_beyond_their_end) {
+  const std::string hex = jami::toHex(abc_envelope);
+  const std::string around = "0" + hex + abc_envelope + "0";
+  const std::string_view hex_view = std::string_view(around).substr(1, hex.size());
+  const std::string_view envelope_view =
+      std::string_view(around).substr(1 + hex.size(), abc_envelope.size());
+  EXPECT_EQ(jami::decryptFromHex(hex_view), "abc");
+  EXPECT_TRUE(jami::canDecryptHex(hex_view));
+  EXPECT_EQ(jami::fromHex(hex_view), abc_envelope);
+  EXPECT_EQ(jami::decryptFiveTimes(envelope_view), "abc");
+  EXPECT_EQ(jami::encryptFiveTimes(envelope_view), jami::encryptFiveTimes(abc_envelope));
+  EXPECT_EQ(jami::encryptToHex(envelope_view), jami::encryptToHex(abc_envelope));
+  EXPECT_EQ(jami::toHex(envelope_view), hex);
+  const std::string round = jami::encryptOnce(abc_envelope);
+  EXPECT_EQ(jami::encryptOnce(envelope_view), round);
+  const std::string round_around = "\x01" + round + "\x01";
+  EXPECT_EQ(jami::decryptOnce(std::string_view(round_around).substr(1, round.size())),
+            abc_envelope);
+}
+
 }  // namespace
 }  // namespace gongjv
