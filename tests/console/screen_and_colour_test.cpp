@@ -31,5 +31,22 @@ TEST_F(shell_test, de_hands_over_the_low_16_bits) {
                                    "set_text_attribute 65535"));
 }
 
+// A guard made while another lives changes nothing: the screen is left once, when the outermost
+// ends, not when the inner one does.
+TEST_F(shell_test, full_screen_guards_nest) {
+  {
+    const full_screen outer;
+    {
+      const full_screen inner;
+      de(7);
+    }
+    de(15);
+  }
+  const full_screen again;
+  EXPECT_THAT(calls(),
+              ElementsAre("enter_full_screen", "set_text_attribute 7", "set_text_attribute 15",
+                          "leave_full_screen", "enter_full_screen"));
+}
+
 }  // namespace
 }  // namespace gongjv

@@ -1,5 +1,6 @@
 // The whole screen: its size, title, clearing, the colour of the text written next, and the
 // end of the program's use of it.
+#include <atomic>
 #include <gongjv>
 
 #include "platform/console.h"
@@ -37,12 +38,19 @@ void end_console_use() {
   platform::end_console_use();
 }
 
+namespace {
+
+// The guards alive: the outermost alone changes the screen.
+std::atomic<int> full_screen_guards{0};
+
+}  // namespace
+
 full_screen::full_screen() {
-  platform::enter_full_screen();
+  if (full_screen_guards++ == 0) platform::enter_full_screen();
 }
 
 full_screen::~full_screen() {
-  platform::leave_full_screen();
+  if (--full_screen_guards == 0) platform::leave_full_screen();
 }
 
 }  // namespace gongjv
