@@ -19,12 +19,12 @@ enum class folder_status { made, exists, missing_parent, failed };
 // std::errc where the system gave none).
 struct folder_failure {
   std::string reason;
-  std::error_code error;
+  std::error_code error{};
 };
 
 struct folder_attempt {
   folder_status status = folder_status::failed;
-  folder_failure failure;  // for failed
+  folder_failure failure{};  // for failed
 };
 folder_attempt make_folder(const std::string& path);
 

@@ -135,6 +135,15 @@ TEST_F(tree_test, a_negative_count_or_too_many_jobs_is_refused) {
   }
 }
 
+// Callers that fill the results' fields themselves, as before the error code, compile without a
+// warning (these tests build with -Wextra -Werror) and get no error.
+TEST(results_test, filled_without_the_error_code_have_none) {
+  const tree_result result{false, {}, "t/w1/", "Permission denied"};
+  const folder_outcome outcome{false, "t/", "Permission denied"};
+  EXPECT_FALSE(result.error);
+  EXPECT_FALSE(outcome.error);
+}
+
 TEST_F(tree_test, jobs_from_0_to_the_most_make_the_tree) {
   for (unsigned jobs : {0u, tree_options::most_jobs}) {
     std::filesystem::remove_all(temp_.at("t"));
