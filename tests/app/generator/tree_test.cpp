@@ -66,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{2, 2, "t/", {"t/w1/", "t/w1/w1/", "t/w1/w2/", "t/w2/", "t/w2/w1/", "t/w2/w2/"}},
         order_case{0, 5, "t/new", {"t/new"}}, order_case{0, 0, "t/", {"t/"}},
         order_case{3, 0, "t/", {"t/"}}, order_case{3, 0, "t/out", {"t/out"}},
-        order_case{2, -1, "t/", {}}, order_case{-1, 3, "t/", {}},
         order_case{1, 2, "t/out", {"t/outw1/", "t/outw2/"}}, order_case{1, 2, "", {"w1/", "w2/"}},
         order_case{1,
                    12,
@@ -81,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "t/w2/w2/w1/", "t/w2/w2/w2/"}}));
 
 class tree_test : public gongjv::fake::recorded_test {};
+
+// The dialogue refuses a negative count before the walk; the walk refuses it too, asking nothing.
+TEST_F(tree_test, a_negative_count_is_refused_and_nothing_is_made) {
+  answers().existing_folders = {"", native("t/")};
+  n1 = -1;
+  EXPECT_FALSE(dfs(2, native("t/")).complete);
+  n1 = 3;
+  EXPECT_FALSE(dfs(-1, native("t/")).complete);
+  EXPECT_TRUE(made(calls()).empty());
+}
 
 TEST_F(tree_test, the_first_failure_stops_the_walk) {
   n1 = 3;
@@ -126,8 +135,8 @@ TEST_F(tree_test, progress_counts_every_folder_of_the_tree) {
   EXPECT_TRUE(
       dfs(3, "t/", [&](unsigned long long reached) { reports.push_back(reached); }).complete);
   ASSERT_FALSE(reports.empty());
-  EXPECT_LE(reports.back(), 1110u);
-  EXPECT_GT(reports.back(), 1110u - 300);
+  // The last report is the build's end: the tree's 1110 folders and the location t/ made.
+  EXPECT_EQ(reports.back(), 1111u);
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
 
