@@ -25,10 +25,19 @@ std::string duration(double seconds) {
   return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
 }
 
+// The widest line that cannot wrap: one cell short of the window's width, so that no terminal
+// moves the cursor to the next line; no limit when the width cannot be read.
+std::size_t widest_line() {
+  const auto columns = gongjv::GetActiveWindowSize().second;
+  return columns > 1 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
+}
+
 }  // namespace
 
 progress_line::progress_line(folder_count total, bool with_rate)
-    : total_(total), with_rate_(with_rate), on_terminal_(gongjv::output_is_terminal()) {}
+    : total_(total), with_rate_(with_rate), on_terminal_(gongjv::output_is_terminal()) {
+  if (on_terminal_) stopped_at_start_ = gongjv::time_stopped();
+}
 
 void progress_line::update(unsigned long long reached) {
   if (!on_terminal_) return;
@@ -36,20 +45,30 @@ void progress_line::update(unsigned long long reached) {
   if (now - start_ < quiet_start || (drawn_width_ > 0 && now - drawn_at_ < redraw_interval)) {
     return;
   }
+  // A job in the background leaves the terminal to the shell.
+  if (!gongjv::in_foreground()) return;
   const auto percent =
       total_.value_or(0) > 0 ? static_cast<int>(static_cast<double>(reached) * 100 / *total_) : 0;
-  std::string line =
-      std::to_string(reached) + " / " + shown(total_) + "  " + std::to_string(percent) + "%";
+  // The fields in the order they give way when the window is narrow: the last first.
+  std::string fields[3] = {std::to_string(reached) + " / " + shown(total_) + "  " +
+                           std::to_string(percent) + "%"};
   if (with_rate_) {
-    const double rate =
-        static_cast<double>(reached) / std::chrono::duration<double>(now - start_).count();
-    line += "  " + std::to_string(static_cast<unsigned long long>(rate)) + " folders/s";
+    const auto running = now - start_ - (gongjv::time_stopped() - stopped_at_start_);
+    const double seconds = std::chrono::duration<double>(running).count();
+    const double rate = seconds > 0 ? static_cast<double>(reached) / seconds : 0;
+    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) + " folders/s";
     if (total_ && rate > 0 && *total_ >= reached) {
-      line += "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
+      fields[2] = "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
     }
   }
+  const std::size_t widest = widest_line();
+  std::string line = fields[0].substr(0, widest);
+  for (const auto& field : {fields[1], fields[2]}) {
+    if (line.size() + field.size() > widest) break;
+    line += field;
+  }
   // Padded to cover the line before, which the time left may have made longer.
-  const std::size_t width = std::max(line.size(), drawn_width_);
+  const std::size_t width = std::max(line.size(), std::min(drawn_width_, widest));
   line.resize(width, ' ');
   say('\r' + line);
   drawn_width_ = width;
@@ -57,7 +76,7 @@ void progress_line::update(unsigned long long reached) {
 }
 
 void progress_line::erase() {
-  if (drawn_width_ == 0) return;
+  if (drawn_width_ == 0 || !gongjv::in_foreground()) return;
   // In the terminal's own colours: the dialogue's attribute would leave a bar of its background.
   gongjv::erase_line();
   drawn_width_ = 0;

@@ -1,7 +1,10 @@
 // The line under the working text that shows how far a long walk has come. It is drawn only on
-// a terminal, only after the first half second, and erased before the last line, so that the
-// final screen and every byte written to a pipe are the dialogue alone. With the rate asked for,
-// it also shows the folders reached a second and the time left at that rate.
+// a terminal, only while the program is in the foreground there, only after the first half
+// second, and erased before the last line, so that the final screen and every byte written to a
+// pipe are the dialogue alone. It stays one cell short of the window's width, dropping what does
+// not fit, so that it never wraps. With the rate asked for, it also shows the folders reached a
+// second and the time left at that rate, both counting the time the program ran, not the time
+// it stood stopped.
 #pragma once
 
 #include <chrono>
@@ -22,5 +25,6 @@ class progress_line {
   bool on_terminal_;
   clock::time_point start_ = clock::now();
   clock::time_point drawn_at_{};
+  std::chrono::nanoseconds stopped_at_start_{};
   std::size_t drawn_width_ = 0;
 };

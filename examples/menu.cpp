@@ -1,5 +1,6 @@
 // A live menu of hover buttons: a button lights while the mouse is over it, and a click on it
-// is reported below the menu. Quits on its "退出" button or on q.
+// is reported below the menu. Quits on its "退出" button or on q. As a job in the background of
+// its terminal it waits, drawing nothing, until it is brought to the foreground.
 #include <chrono>
 #include <gongjv>
 #include <iostream>
@@ -65,7 +66,7 @@ const button* draw(button (&buttons)[4], window_size size) {
 void show_line(window_size size, int row, const std::string& text) {
   if (!fits(size, row, 1, length(text)) || !gongjv::ydgb(row, 1)) return;
   gongjv::de(gongjv::attribute::white);
-  std::cout << text << std::flush;
+  std::cout << text;
 }
 
 // Everything but the buttons, on a cleared screen: after a resize the centre has moved, and
@@ -89,8 +90,13 @@ int main() {
   window_size drawn_for{-1, -1};
 
   for (;;) {
+    if (!gongjv::in_foreground()) {
+      std::this_thread::sleep_for(frame);
+      continue;
+    }
     const window_size size = gongjv::GetActiveWindowSize();
-    if (size != drawn_for) {
+    // Back in the foreground, the screen is the menu's again, but blank.
+    if (gongjv::needs_redraw() || size != drawn_for) {
       draw_screen(size, status);
       drawn_for = size;
     }
@@ -101,6 +107,7 @@ int main() {
       status = std::string("点击了 ") + clicked->label + "          ";
       show_line(size, status_row, status);
     }
+    std::cout.flush();  // the frame goes out in one write
     std::this_thread::sleep_for(frame);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 namespace gongjv::fake {
 
@@ -165,6 +166,18 @@ void erase_line() {
   auto& console = current().console;
   std::erase_if(console.cells, [&](const auto& cell) { return cell.first.first == console.y; });
   console.x = 0;
+}
+
+bool in_foreground() {
+  return current().answers.in_foreground;
+}
+
+bool needs_redraw() {
+  return std::exchange(current().answers.needs_redraw, false);
+}
+
+std::chrono::nanoseconds time_stopped() {
+  return current().answers.time_stopped;
 }
 
 bool enter_full_screen() {

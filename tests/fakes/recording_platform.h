@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -41,6 +42,9 @@ struct script {
   int font_height = 16;
   std::map<int, short> key_states;  // virtual key -> GetKeyState result
   bool output_terminal = false;
+  bool in_foreground = true;
+  bool needs_redraw = false;  // answered once
+  std::chrono::nanoseconds time_stopped{};
   // A console in code page 936, as the helpers were first written for.
   platform::text_encoding output_encoding = platform::text_encoding::one_cell_per_byte;
   std::optional<unsigned long long> free_inodes;  // none: the file system does not say

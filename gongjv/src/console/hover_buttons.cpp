@@ -13,6 +13,7 @@ long long cells(const std::string& text) {
 }  // namespace
 
 bool pdbj(int row, int column, int first, int last, int attribute, std::string text) {
+  if (!in_foreground()) return false;
   ycgb();
   ycbj();
   const auto [mouse_row, mouse_column] = wz(true, true);

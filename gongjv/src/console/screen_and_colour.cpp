@@ -1,5 +1,5 @@
-// The whole screen: its size, title, clearing, the colour of the text written next, and the
-// end of the program's use of it.
+// The whole screen: its size, title, clearing, the colour of the text written next, the end of
+// the program's use of it, and whether the program's job may use it now.
 #include <atomic>
 #include <gongjv>
 
@@ -51,6 +51,18 @@ full_screen::full_screen() {
 
 full_screen::~full_screen() {
   if (--full_screen_guards == 0) platform::leave_full_screen();
+}
+
+bool in_foreground() {
+  return platform::in_foreground();
+}
+
+bool needs_redraw() {
+  return platform::needs_redraw();
+}
+
+std::chrono::nanoseconds time_stopped() {
+  return platform::time_stopped();
 }
 
 }  // namespace gongjv

@@ -6,6 +6,7 @@
 // mouse and keys it has read.
 #pragma once
 
+#include <chrono>
 #include <gongjv>
 #include <string>
 
@@ -55,6 +56,14 @@ void leave_full_screen();
 // Puts back what the helpers changed on the console: the colours, the cursor, the input mode,
 // and on a terminal mouse tracking and raw input.
 void end_console_use();
+
+// Job control. Whether the program may draw on the console now: false only while it is a job in
+// the background of the terminal it writes to. Whether it is to draw its whole frame again,
+// true once after its console was set up again on its return to the foreground. How long it
+// stood stopped so far.
+bool in_foreground();
+bool needs_redraw();
+std::chrono::nanoseconds time_stopped();
 
 // The input mode of standard input.
 bool read_input_mode(unsigned long& mode);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fakes/recording_platform.h"
 #include "progress.h"
@@ -20,7 +21,24 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
-class progress_line_test : public gongjv::fake::recorded_test {};
+class progress_line_test : public gongjv::fake::recorded_test {
+ protected:
+  // A terminal window columns wide, the program in front on it.
+  void on_terminal(int columns = 200) {
+    answers().output_terminal = true;
+    answers().client = {0, 0, columns * gongjv::platform::cell_width, 25 * 16};
+  }
+
+  // What reached the screen: the writes, without "write ", and the erasures.
+  std::vector<std::string> drawn() {
+    std::vector<std::string> seen;
+    for (const auto& call : calls()) {
+      if (call.starts_with("write ")) seen.push_back(call.substr(6));
+      if (call == "erase_line") seen.push_back(call);
+    }
+    return seen;
+  }
+};
 
 TEST_F(progress_line_test, stays_off_a_pipe) {
   progress_line line(100);
@@ -31,16 +49,16 @@ TEST_F(progress_line_test, stays_off_a_pipe) {
 }
 
 TEST_F(progress_line_test, a_short_run_draws_nothing) {
-  answers().output_terminal = true;
+  on_terminal();
   progress_line line(100);
   line.update(50);
   line.update(100);
   line.erase();
-  EXPECT_THAT(calls(), IsEmpty());
+  EXPECT_THAT(drawn(), IsEmpty());
 }
 
 TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then_goes) {
-  answers().output_terminal = true;
+  on_terminal();
   progress_line line(2000);
   std::this_thread::sleep_for(550ms);
   line.update(100);
@@ -49,23 +67,97 @@ TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then
   line.update(2000);
   line.erase();
   line.erase();
-  EXPECT_THAT(calls(), ElementsAre("write \r100 / 2000  5%", "flush", "write \r2000 / 2000  100%",
-                                   "flush", "erase_line"));
+  EXPECT_THAT(drawn(), ElementsAre("\r100 / 2000  5%", "\r2000 / 2000  100%", "erase_line"));
   EXPECT_EQ(console().row_text(1), "");
+}
+
+// A job in the background leaves the shell's screen alone: no line, and no erasure of the
+// line the shell's prompt is on.
+TEST_F(progress_line_test, in_the_background_draws_and_erases_nothing) {
+  on_terminal();
+  answers().in_foreground = false;
+  progress_line line(2000);
+  std::this_thread::sleep_for(550ms);
+  line.update(100);
+  EXPECT_THAT(drawn(), IsEmpty());
+  answers().in_foreground = true;  // fg
+  line.update(200);
+  answers().in_foreground = false;  // Ctrl-Z, bg
+  line.erase();
+  EXPECT_THAT(drawn(), ElementsAre("\r200 / 2000  10%"));
+}
+
+// The figure before " folders/s".
+double rate_shown(const std::string& line) {
+  const auto end = line.find(" folders/s");
+  const auto start = line.rfind(' ', end - 1) + 1;
+  return std::stod(line.substr(start, end - start));
 }
 
 // With the rate: the folders a second so far, and the time the rest takes at that rate.
 TEST_F(progress_line_test, with_the_rate_shows_it_and_the_time_left) {
-  answers().output_terminal = true;
+  on_terminal();
   progress_line line(1'000'000, true);
   std::this_thread::sleep_for(550ms);
   line.update(1000);
-  ASSERT_THAT(calls(), SizeIs(2));
+  ASSERT_THAT(drawn(), SizeIs(1));
   // At most 2,000 folders a second, so the other 999,000 take minutes. (No regular expression:
   // Windows builds of GoogleTest take no character classes.)
-  EXPECT_THAT(calls()[0],
-              AllOf(StartsWith("write \r1000 / 1000000  0%  "), HasSubstr(" folders/s  "),
-                    HasSubstr(" min "), EndsWith(" s left")));
+  EXPECT_THAT(drawn()[0], AllOf(StartsWith("\r1000 / 1000000  0%  "), HasSubstr(" folders/s  "),
+                                HasSubstr(" min "), EndsWith(" s left")));
+  EXPECT_LE(rate_shown(drawn()[0]), 2000);
+}
+
+// Of 550 ms, 450 stood stopped: 1000 folders in the 100 ms that ran are 10,000 a second.
+TEST_F(progress_line_test, leaves_the_time_stopped_out_of_the_rate) {
+  on_terminal();
+  answers().time_stopped = 2s;  // before the line began: not its own
+  progress_line line(1'000'000, true);
+  std::this_thread::sleep_for(550ms);
+  answers().time_stopped = 2s + 450ms;
+  line.update(1000);
+  ASSERT_THAT(drawn(), SizeIs(1));
+  EXPECT_GE(rate_shown(drawn()[0]), 5000) << drawn()[0];
+}
+
+// However narrow the window, the line ends a cell short of its edge, so it never wraps: the
+// fields that do not fit give way, the last first, and what remains is cut.
+TEST_F(progress_line_test, fits_a_narrow_window) {
+  struct narrow_case {
+    int columns;
+    std::string starts, ends;
+  };
+  const narrow_case cases[] = {
+      {80, "\r1000 / 1000000  0%  ", " s left"},
+      {40, "\r1000 / 1000000  0%  ", " folders/s"},
+      {20, "\r1000 / 1000000  0%", "1000000  0%"},
+      {10, "\r1000 / 10", "1000 / 10"},
+  };
+  for (const auto& [columns, starts, ends] : cases) {
+    SCOPED_TRACE(columns);
+    on_terminal(columns);
+    calls().clear();
+    progress_line line(1'000'000, true);
+    std::this_thread::sleep_for(550ms);
+    line.update(1000);
+    ASSERT_THAT(drawn(), SizeIs(1));
+    EXPECT_THAT(drawn()[0], AllOf(StartsWith(starts), EndsWith(ends)));
+    EXPECT_LE(drawn()[0].size(), 1u + columns - 1);
+  }
+}
+
+// The padding that covers a longer line before stops at the edge of a window made narrower.
+TEST_F(progress_line_test, pads_no_further_than_a_window_made_narrower) {
+  on_terminal(80);
+  progress_line line(1'000'000, true);
+  std::this_thread::sleep_for(550ms);
+  line.update(1000);
+  on_terminal(20);
+  std::this_thread::sleep_for(250ms);
+  line.update(2000);
+  ASSERT_THAT(drawn(), SizeIs(2));
+  EXPECT_GT(drawn()[0].size(), 40u);
+  EXPECT_EQ(drawn()[1], "\r2000 / 1000000  0% ") << "padded to 19 columns, not 40 or more";
 }
 
 }  // namespace

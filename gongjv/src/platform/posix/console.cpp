@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/posix/colours.h"
+#include "platform/posix/foreground.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_description.h"
 
@@ -75,6 +76,18 @@ void leave_full_screen() {
 
 void end_console_use() {
   terminal::end_use(false);
+}
+
+bool in_foreground() {
+  return terminal::in_front();
+}
+
+bool needs_redraw() {
+  return terminal::in_front() && terminal::foreground::take_redraw();
+}
+
+std::chrono::nanoseconds time_stopped() {
+  return terminal::time_stopped();
 }
 
 void sleep_for(int milliseconds) {

@@ -19,6 +19,7 @@
 #include "platform/posix/character_set.h"
 #include "platform/posix/colours.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/foreground.h"
 #include "platform/posix/size_report.h"
 #include "platform/posix/terminal_description.h"
 
@@ -107,6 +108,7 @@ class kept_sequence {
 struct session_state {
   volatile sig_atomic_t in_force[change_count] = {};
   volatile sig_atomic_t raw_input = 0;
+  volatile sig_atomic_t mode_found = 0;  // found_mode and raw_mode are set
   termios found_mode{}, raw_mode{};
   kept_sequence<64> attribute;
   kept_sequence<512> title_text;
@@ -130,7 +132,10 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // Async-signal-safe. Puts back the changes in force; the title and the size only at the end.
+// Behind, the terminal is another job's, and they are not set up: they were put back when the
+// job stopped.
 void put_back(bool at_the_end, bool alternate_screen_too) {
+  if (!foreground::in_front()) return;
   for (int index = 0; index < change_count; ++index) {
     if (((index == title || index == text_area_size) && !at_the_end) ||
         (index == alternate_screen && !alternate_screen_too) || !session.in_force[index]) {
@@ -140,16 +145,34 @@ void put_back(bool at_the_end, bool alternate_screen_too) {
               index == text_area_size ? session.found_size.get() : changes()[index].off);
   }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
-  if (session.raw_input) tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
+  if (session.raw_input && session.mode_found) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
+  }
 }
 
 void put_back_everything() {
   put_back(true, true);
 }
 
+// Async-signal-safe. Non-canonical input without echo, so that keys and mouse reports arrive as
+// they come and are not shown; signals from the keyboard stay on. The mode found is the one the
+// job is first given in front (the shell's, not the mode it uses while it reads a command).
+bool apply_raw_input() {
+  if (!session.mode_found) {
+    if (tcgetattr(STDIN_FILENO, &session.found_mode) != 0) return false;
+    termios& raw = session.raw_mode;
+    raw = session.found_mode;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;  // with poll first, a read never waits; a caller's own read still does
+    raw.c_cc[VTIME] = 0;
+    session.mode_found = 1;
+  }
+  return tcsetattr(STDIN_FILENO, TCSANOW, &session.raw_mode) == 0;
+}
+
 // Async-signal-safe.
 void set_up_again() {
-  if (session.raw_input) tcsetattr(STDIN_FILENO, TCSANOW, &session.raw_mode);
+  if (session.raw_input) apply_raw_input();
   for (int index = 0; index < change_count; ++index) {
     if (!session.in_force[index]) continue;
     write_all(STDOUT_FILENO, changes()[index].on);
@@ -180,6 +203,7 @@ bool handled_by_default(int signal) {
 void on_restoring_signal(int signal) {
   const int saved_errno = errno;
   put_back_everything();
+  if (signal == SIGTSTP) foreground::stopping();
   // The signal is blocked while this runs; it takes its default course once the handler returns.
   set_handler(signal, SIG_DFL);
   raise(signal);
@@ -189,11 +213,9 @@ void on_restoring_signal(int signal) {
 void on_continue(int) {
   const int saved_errno = errno;
   if (handled_by_default(SIGTSTP)) set_handler(SIGTSTP, on_restoring_signal);
-  // Continued in the background, the terminal is not ours to change: the next SIGCONT, when
-  // the job comes to the front, sets it up.
-  if (tcgetpgrp(STDOUT_FILENO) == getpgrp() || tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-    set_up_again();
-  }
+  // Continued in the background, the terminal is not ours to change: it is set up when the job
+  // comes to the front, by the SIGCONT of fg or at the next look.
+  if (foreground::continuing()) set_up_again();
   errno = saved_errno;
 }
 
@@ -236,28 +258,22 @@ bool write_change(change_index index, std::string_view sequence) {
   return write_control(sequence);
 }
 
-// Non-canonical input without echo, so that keys and mouse reports arrive as they come and
-// are not shown. Signals from the keyboard stay on.
+// Raw input from now on; behind, from when the job comes to the front.
 bool start_raw_input() {
   if (session.raw_input) return true;
-  if (!input_is_terminal() || tcgetattr(STDIN_FILENO, &session.found_mode) != 0) return false;
-  termios& raw = session.raw_mode;
-  raw = session.found_mode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;  // with poll first, a read never waits; a caller's own read still does
-  raw.c_cc[VTIME] = 0;
+  if (!input_is_terminal()) return false;
   arm();
   session.raw_input = 1;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) return true;
+  if (!foreground::in_front() || apply_raw_input()) return true;
   session.raw_input = 0;
   return false;
 }
 
-// Reads whatever standard input holds, without waiting. What was written so far is sent first,
-// so that a program polling the mouse shows each frame once it asks for the next input.
+// Reads whatever standard input holds, without waiting and without sending what was written:
+// a program polling many times a frame sends its frame once, when it flushes or waits. Behind,
+// nothing is read, since a read from the terminal would stop the job.
 void read_waiting_input() {
-  if (!session.raw_input) return;
-  flush_output();
+  if (!session.raw_input || !in_front()) return;
   char bytes[256];
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
@@ -293,8 +309,13 @@ bool input_is_terminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
+bool in_front() {
+  if (foreground::look()) set_up_again();
+  return foreground::in_front();
+}
+
 bool write_control(std::string_view sequence) {
-  if (!output_is_terminal()) return false;
+  if (!output_is_terminal() || !foreground::in_front()) return false;
   return static_cast<bool>(std::cout.write(sequence.data(), std::ssize(sequence)));
 }
 
@@ -344,7 +365,10 @@ bool erase_line() {
 }
 
 bool resize(int rows, int columns) {
-  if (!output_is_terminal() || !terminal_description().window_operations) return false;
+  if (!output_is_terminal() || !terminal_description().window_operations ||
+      !foreground::in_front()) {
+    return false;
+  }
   if (!session.size_asked) {
     session.size_asked = true;
     int found_rows = 0, found_columns = 0;
@@ -373,7 +397,7 @@ bool use_alternate_screen() {
 
 void end_use(bool leave_alternate_screen) {
   flush_output();
-  if (session.in_force[mouse_tracking] && session.raw_input) {
+  if (session.in_force[mouse_tracking] && session.raw_input && foreground::in_front()) {
     // Reports the terminal sent before it read the switch-off must not reach the program's next
     // read: the answer to a status request comes after every one of them.
     write_all(STDOUT_FILENO, changes()[mouse_tracking].off);
@@ -385,7 +409,13 @@ void end_use(bool leave_alternate_screen) {
   for (int index : {mouse_tracking, hidden_cursor, colours}) session.in_force[index] = 0;
   if (leave_alternate_screen) session.in_force[alternate_screen] = 0;
   session.raw_input = 0;
+  session.mode_found = 0;
   session.decoder = {};
+}
+
+std::chrono::nanoseconds time_stopped() {
+  arm();
+  return foreground::time_stopped();
 }
 
 bool window_size(int& rows, int& columns) {

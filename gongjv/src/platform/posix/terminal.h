@@ -5,6 +5,7 @@
 // SIGQUIT, and set up again after SIGCONT, so that no shell is left broken.
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 #include "platform/terminal_input.h"
@@ -16,13 +17,17 @@ bool input_is_terminal();
 // The input mode a program set, remembered while standard input is a terminal.
 unsigned long& input_mode();
 
+// Whether the program's job is in front on its terminal, looked at now (see foreground.h); coming
+// to the front, what the session changed is set up again.
+bool in_front();
+
 // Writes a control sequence to standard output through std::cout, after everything written
 // before it there or through stdio; it is sent with them (see flush_output). Writes nothing and
-// fails when standard output is not a terminal.
+// fails when standard output is not a terminal, or while the job is behind.
 bool write_control(std::string_view sequence);
 
-// Sends what std::cout and stdio hold. Called when input is read, before a wait and at exit, so
-// that a program polling the terminal makes one write for each poll at most.
+// Sends what std::cout and stdio hold. Called before a wait for input and at exit; the program
+// sends the rest when it flushes.
 void flush_output();
 
 // The same for the sequences that change the terminal's state: they are remembered, put back
@@ -46,6 +51,10 @@ bool erase_line();
 // Puts back mouse tracking, the input mode, the cursor and the colours, and with
 // leave_alternate_screen the main screen; each is set up again by its next use.
 void end_use(bool leave_alternate_screen);
+
+// The time the job stood stopped (see foreground.h); the first call sets up the handlers that
+// see the stops.
+std::chrono::nanoseconds time_stopped();
 
 // The size of the terminal of standard output; fails when it is not a terminal or has no size.
 bool window_size(int& rows, int& columns);

@@ -167,6 +167,19 @@ void end_console_use() {
   give_back_console();
 }
 
+// A console has no jobs: the program is always in front, and nothing takes its console away.
+bool in_foreground() {
+  return true;
+}
+
+bool needs_redraw() {
+  return false;
+}
+
+std::chrono::nanoseconds time_stopped() {
+  return {};
+}
+
 bool read_input_mode(unsigned long& mode) {
   DWORD read = 0;
   if (!GetConsoleMode(input(), &read)) return false;
