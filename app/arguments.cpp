@@ -30,6 +30,10 @@ const std::string_view help_text =
     "  -h, --help       show this help and exit\n"
     "      --version    show the version and exit\n"
     "\n"
+    "Every count (--dry-run, --stats, the progress line on a terminal, a refusal\n"
+    "for want of room) takes in LOCATION and the folders above it that are\n"
+    "missing, as they are made too.\n"
+    "\n"
     "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
     "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on\n"
     "wrong usage.\n";

@@ -41,8 +41,12 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
                                        : "not reported by the file system";
   const std::string folders =
       command.part_given ? "folders in this part: " : "folders in the tree: ";
+  // The location's missing folders too, as the progress line, the room check and --stats count.
+  const folder_count counted = census.missing && *census.missing <= ~0ULL - census.existing
+                                   ? folder_count(census.existing + *census.missing)
+                                   : std::nullopt;
   const bool said =
-      say(prefix + folders + shown(census.folders) + "\n" + prefix +
+      say(prefix + folders + shown(counted) + "\n" + prefix +
           "already there: " + std::to_string(census.existing) + "\n" + prefix +
           "to be made: " + shown(census.missing) + "\n" + prefix + "room: " + room + "\n");
   return said && census.fits ? success : failure;
@@ -61,12 +65,12 @@ std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<do
 
 int build(const command_line& command, const gongjv::tree_shape& shape,
           const gongjv::tree_share& share) {
-  if (const auto room = gongjv::check_tree_room(shape, share); !room.fits) {
+  const auto room = gongjv::check_tree_room(shape, share);
+  if (!room.fits) {
     complain(room_refusal(room.needed, room.room));
     return failure;
   }
-  progress_line progress(gongjv::tree_folders(shape.layers, shape.per_folder, share),
-                         command.stats);
+  progress_line progress(room.needed, command.stats);
   gongjv::tree_options options{command.jobs, share, [&](const gongjv::tree_tally& tally) {
                                  progress.update(tally.made + tally.existing);
                                }};

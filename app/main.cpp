@@ -74,13 +74,14 @@ int main(int count, char** arguments) {
   n1 = *per_folder;
   const auto location = ask_for(texts::location_question, location_name, read_location);
   if (!location) return 1;
-  if (const auto room = check_room(*layers, *location); !room.fits) {
+  const auto room = check_room(*layers, *location);
+  if (!room.fits) {
     complain(room_refusal(room.total, room.room));
     return 1;
   }
 
   if (!say(std::string(texts::working) + "\n")) return 1;
-  progress_line progress(tree_folders(*layers, n1));
+  progress_line progress(room.total);
   const auto outcome =
       dfs(*layers, *location, [&](unsigned long long reached) { progress.update(reached); });
   progress.erase();

@@ -15,10 +15,6 @@ walk_outcome dfs(int depth, std::string path, const walk_progress& progress) {
   return {result.complete, std::move(result.failed_path), std::move(result.reason)};
 }
 
-folder_count tree_folders(int depth, int per_folder) {
-  return gongjv::tree_folders(depth, per_folder);
-}
-
 room_check check_room(int depth, const std::string& location) {
   const auto room = gongjv::check_tree_room({depth, n1, location});
   return {room.fits, room.needed, room.room};

@@ -31,14 +31,11 @@ walk_outcome dfs(int depth, std::string path, const walk_progress& progress = {}
 // A number of folders; nothing when it passes the largest unsigned long long.
 using folder_count = std::optional<unsigned long long>;
 
-// The number of folders of the tree below its location: 0 when the tree is the location alone.
-folder_count tree_folders(int depth, int per_folder);
-
 // The folders the tree needs against the free inodes of its file system (see
 // gongjv::check_tree_room).
 struct room_check {
   bool fits = true;    // also when the file system does not say
-  folder_count total;  // the tree's folders and the location's missing ones
+  folder_count total;  // the tree's folders and the location's missing ones, said or not
   unsigned long long room = 0;
 };
 room_check check_room(int depth, const std::string& location);

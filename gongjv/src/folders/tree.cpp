@@ -135,16 +135,19 @@ tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
 
 tree_room check_tree_room(const tree_shape& shape, const tree_share& share) {
   if (nothing(shape)) return {};
-  const auto room = free_inodes(first_folder(shape));
-  if (!room) return {};
   const auto above = missing_above(shape);
-  if (alone(shape)) return {above <= *room, above, *room};
-  const auto folders = folders::part_folders(shape.layers, shape.per_folder, part_of(shape, share));
-  tree_room check{true, add(above, folders), *room};
+  const count folders =
+      alone(shape) ? 0
+                   : folders::part_folders(shape.layers, shape.per_folder, part_of(shape, share));
+  tree_room check{true, add(above, folders), 0};
+  const auto room = free_inodes(first_folder(shape));
+  if (!room) return check;
+  check.room = *room;
   if (check.needed && *check.needed <= check.room) return check;
   // Too big at first sight; but a run over a tree that is partly or wholly there needs only
   // what is missing.
-  check.fits = folders && above + (*folders - existing_folders(shape, share)) <= check.room;
+  check.fits =
+      !alone(shape) && folders && above + (*folders - existing_folders(shape, share)) <= check.room;
   return check;
 }
 

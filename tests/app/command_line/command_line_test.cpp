@@ -197,7 +197,7 @@ TEST_F(command_line_test, a_dry_run_counts_a_half_made_tree_and_makes_nothing) {
 
   const auto fresh = wenjian({"--dry-run", "3", "4", "new/deeper/"});
   EXPECT_THAT(fresh.standard_output,
-              StartsWith("folders in the tree: 84\nalready there: 0\nto be made: 86\n"));
+              StartsWith("folders in the tree: 86\nalready there: 0\nto be made: 86\n"));
   EXPECT_EQ(names(), before);
 }
 

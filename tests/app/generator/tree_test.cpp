@@ -149,7 +149,7 @@ struct size_case {
 class tree_size_test : public ::testing::TestWithParam<size_case> {};
 
 TEST_P(tree_size_test, counts_until_the_count_passes_64_bits) {
-  EXPECT_EQ(tree_folders(GetParam().depth, GetParam().per_folder), GetParam().folders);
+  EXPECT_EQ(gongjv::tree_folders(GetParam().depth, GetParam().per_folder), GetParam().folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,10 +187,8 @@ TEST_P(room_test, counts_what_the_tree_still_needs) {
   const auto check = check_room(param.depth, native(param.location));
   EXPECT_EQ(check.fits, param.fits);
   EXPECT_THAT(calls(), Contains("free_inodes " + native(param.measured)));
-  if (param.free_inodes) {
-    EXPECT_EQ(check.total, param.total);
-    EXPECT_EQ(check.room, *param.free_inodes);
-  }
+  EXPECT_EQ(check.total, param.total) << "counted alike whether the file system says or not";
+  EXPECT_EQ(check.room, param.free_inodes.value_or(0));
 }
 
 const std::set<std::string> two_by_three = {
@@ -232,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         room_case{"the_location_alone_one_short", 3, 0, "a/b", {}, 1, false, 2, ""},
         room_case{"an_existing_location_alone", 0, 3, "a/b", {"a/b"}, 0, true, 0, "a/b"},
         room_case{"past_64_bits", 64, 2, "t/", {"t/"}, 1000, false, std::nullopt, "t/"},
-        room_case{"the_file_system_does_not_say", 30, 30, "t/", {}, std::nullopt, true, 0, ""}),
+        room_case{"the_file_system_does_not_say", 2, 3, "t/", {}, std::nullopt, true, 13, ""},
+        room_case{"past_64_bits_unsaid", 30, 30, "t/", {}, std::nullopt, true, std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The folders are counted only until they pass the room: a wide tree costs no look per folder.
