@@ -119,16 +119,17 @@ TEST(terminal_output, ycgb_hides_the_cursor_until_the_program_ends) {
 }
 
 // What the helpers write waits in standard output's buffer with the program's own text, in its
-// order, until the program reads input through them (or flushes, waits or ends).
-TEST(terminal_output, helpers_and_program_text_reach_the_terminal_together_when_input_is_read) {
+// order, until the program flushes (or waits or ends): polling input sends nothing.
+TEST(terminal_output, helpers_and_program_text_reach_the_terminal_together_when_flushed) {
   pty_child child(rows, columns, [](child_link& link) {
     ydgb(2, 3);
     de(12);
     std::printf("b");
     std::cout << 'c';
+    axj(key::escape);
     link.ready();
     link.wait_go();
-    axj(key::escape);
+    std::cout.flush();
     link.ready();
     link.wait_go();
   });

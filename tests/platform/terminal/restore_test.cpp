@@ -146,6 +146,7 @@ TEST_P(put_back_on_crash, which_still_ends_the_program_by_its_signal) {
     // alone: start as a program without one does.
     signal(c.signal, SIG_DFL);
     pddj_zj(2, 12, "button");  // a hover button switches mouse tracking on
+    std::cout.flush();         // as a program does once a frame
     link.ready();
     link.wait_go();
     c.cause();
