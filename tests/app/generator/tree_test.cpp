@@ -94,7 +94,7 @@ TEST_F(tree_test, a_negative_count_is_refused_and_nothing_is_made) {
 TEST_F(tree_test, the_first_failure_stops_the_walk) {
   n1 = 3;
   answers().existing_folders = {"", native("t/")};
-  answers().folders[native("t/w2/w1/")] = {folder_status::failed, "Permission denied"};
+  answers().folders[native("t/w2/w1/")] = {folder_status::failed, {"Permission denied"}};
   const auto outcome = dfs(2, native("t/"));
   EXPECT_FALSE(outcome.complete);
   EXPECT_EQ(outcome.failed_path, native("t/w2/w1/"));
