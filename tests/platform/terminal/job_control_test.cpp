@@ -80,6 +80,10 @@ class job_in_a_shell : public ::testing::Test {
   void expect_silent_in_the_background() const {
     const std::string pid = job_pid();
     ASSERT_FALSE(pid.empty());
+    // a job just started with & may still be starting; its first frames asleep mark the end
+    const long long started = process_figure(pid, "status", "voluntary_ctxt_switches");
+    EXPECT_TRUE(pane.wait_for(
+        [&] { return process_figure(pid, "status", "voluntary_ctxt_switches") >= started + 5; }));
     const long long writes = process_figure(pid, "io", "syscw");
     const long long sleeps = process_figure(pid, "status", "voluntary_ctxt_switches");
     const long long ticks = processor_ticks(pid);
