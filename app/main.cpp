@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "answers.h"
 #include "command_line.h"
@@ -63,7 +64,13 @@ bool say_last(std::string_view text) {
 int main(int count, char** arguments) {
   gongjv::secure_standard_streams();
   gongjv::set_text_code_page(texts::code_page);
-  if (count > 1) return run_command_line(count - 1, arguments + 1);
+  if (count > 1) {
+    // In the texts' code page, as the answers typed are: on Windows from the wide command line.
+    const auto words = gongjv::command_line_arguments(count, arguments);
+    std::vector<const char*> given;
+    for (std::size_t at = 1; at < words.size(); ++at) given.push_back(words[at].c_str());
+    return run_command_line(static_cast<int>(given.size()), given.data());
+  }
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 

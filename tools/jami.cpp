@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jami/command_streams.h"
 #include "jami/file_verification.h"
@@ -88,13 +89,11 @@ void use_binary_standard_streams() {
 // "-" names standard input where a file is read and standard output where one is written, as
 // in most commands that take file names. The library reads and writes those two through the
 // descriptors the process holds.
-void name_standard_streams(std::string_view command, int count, char** arguments) {
-  static char input[] = "/dev/stdin";
-  static char output[] = "/dev/stdout";
-  for (int i = 2; i < count; ++i) {
-    if (std::string_view(arguments[i]) != "-") continue;
+void name_standard_streams(std::string_view command, std::vector<std::string>& arguments) {
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    if (arguments[i] != "-") continue;
     const bool written = (command == "encrypt" || command == "decrypt") && i == 3;
-    arguments[i] = written ? output : input;
+    arguments[i] = written ? "/dev/stdout" : "/dev/stdin";
   }
 }
 
@@ -139,11 +138,11 @@ int self_test() {
   return passed ? success : failure;
 }
 
-int run_command(int count, char** arguments) {
-  if (count < 2) return usage_error("no command given");
-  std::string_view command = arguments[1];
-  auto takes = [&](int operands) { return count - 2 == operands; };
-  name_standard_streams(command, count, arguments);
+int run_command(std::vector<std::string> arguments) {
+  if (arguments.size() < 2) return usage_error("no command given");
+  const std::string command = arguments[1];
+  auto takes = [&](std::size_t operands) { return arguments.size() - 2 == operands; };
+  name_standard_streams(command, arguments);
 
   if ((command == "--help" || command == "-h") && takes(0)) return print(usage);
   if (command == "--version" && takes(0)) return print("jami " JAMI_VERSION "\n");
@@ -166,7 +165,8 @@ int run_command(int count, char** arguments) {
 // No exception leaves the program: whatever fails is one line on standard error.
 int run(int count, char** arguments) {
   try {
-    return run_command(count, arguments);
+    // Names in UTF-8, as the library's texts: on Windows from the wide command line.
+    return run_command(gongjv::command_line_arguments(count, arguments));
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::exception& error) {

@@ -1,9 +1,11 @@
 // The whole screen: its size, title, clearing, the colour of the text written next, the end of
-// the program's use of it, and whether the program's job may use it now.
+// the program's use of it, and whether the program's job may use it now; the code page of the
+// program's text, and its arguments in it.
 #include <atomic>
 #include <gongjv>
 
 #include "platform/console.h"
+#include "platform/text_input.h"
 #include "platform/text_output.h"
 
 namespace gongjv {
@@ -14,6 +16,10 @@ bool output_is_terminal() {
 
 void set_text_code_page(unsigned code_page) {
   platform::hold_text_in(code_page);
+}
+
+std::vector<std::string> command_line_arguments(int count, char** arguments) {
+  return platform::program_arguments(count, arguments);
 }
 
 void biaoti(int columns, int lines, std::string title) {

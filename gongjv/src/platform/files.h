@@ -1,7 +1,9 @@
 // Files for the jami file functions and the jami command: real on every build, tests included
-// (files.cpp in posix/ and win32/, and file_names.cpp). Paths are handed to the system as they
-// are, up to their first NUL byte. A failure comes back as the system's error, whose message()
-// is the system's own words.
+// (files.cpp in posix/ and win32/, and file_names.cpp). Paths are handed to the system up to
+// their first NUL byte: as they are on POSIX, converted from the program's code page for the
+// wide calls on Windows. A failure comes back as the system's error, whose message() is the
+// system's own words. Standard input typed at a Windows console is read as typed text
+// (console_input.h in win32/), in the program's code page, with its line ends CR LF.
 #pragma once
 
 #include <cstddef>

@@ -6,9 +6,13 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <gongjv>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -46,18 +50,28 @@ struct standard_handles {
   HANDLE input = nullptr, output = nullptr, error = nullptr;
 };
 
+std::wstring wide(const std::string& utf8) {
+  std::wstring text(utf8.size(), L'\0');
+  text.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                          static_cast<int>(text.size()))));
+  return text;
+}
+
+// The command line is handed over as UTF-16, as a shell does: names reach the program whatever
+// the system's ANSI code page.
 PROCESS_INFORMATION start(const std::string& program, const std::string& arguments,
                           const standard_handles& handles = {}, const std::string& folder = ".") {
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = handles.input ? handles.input : console_input();
   startup.hStdOutput = handles.output ? handles.output : console_output();
   startup.hStdError = handles.error ? handles.error : GetStdHandle(STD_ERROR_HANDLE);
-  std::string command = '"' + program + "\" " + arguments;
+  std::wstring command = wide('"' + program + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.c_str(), &startup, &process)) {
+  if (!CreateProcessW(wide(program).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      wide(folder).c_str(), &startup, &process)) {
     ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
   }
   return process;
@@ -116,6 +130,42 @@ std::string narrow(const std::wstring& text) {
   return utf8;
 }
 
+std::string narrow(const std::wstring& text);
+
+std::wstring console_title() {
+  wchar_t title[256] = {};
+  GetConsoleTitleW(title, 256);
+  return title;
+}
+
+bool typing_possible() {
+  DWORD mode = 0;
+  return GetConsoleMode(console_input(), &mode) != 0;
+}
+
+// Keys pressed at the console, one record down and one up for each character, as the keyboard
+// gives them: '\r' is Enter, 0x1A Ctrl-Z.
+void type(std::wstring_view keys) {
+  std::vector<INPUT_RECORD> records;
+  for (const wchar_t key : keys) {
+    for (const BOOL down : {TRUE, FALSE}) {
+      INPUT_RECORD record{};
+      record.EventType = KEY_EVENT;
+      KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+      event.bKeyDown = down;
+      event.wRepeatCount = 1;
+      event.uChar.UnicodeChar = key;
+      event.wVirtualKeyCode = key == L'\r' ? VK_RETURN : key == 0x1A ? 'Z' : 0;
+      event.dwControlKeyState = key == 0x1A ? LEFT_CTRL_PRESSED : 0;
+      records.push_back(record);
+    }
+  }
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(console_input(), records.data(),
+                                 static_cast<DWORD>(records.size()), &written));
+  ASSERT_EQ(written, records.size());
+}
+
 class programs_on_the_console : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,10 +176,13 @@ class programs_on_the_console : public ::testing::Test {
   }
   void TearDown() override {
     if (code_page_) SetConsoleOutputCP(code_page_);
+    if (input_code_page_) SetConsoleCP(input_code_page_);
+    SetConsoleTitleW(L"");
   }
 
   CONSOLE_SCREEN_BUFFER_INFO found_{};
   UINT code_page_ = 0;
+  UINT input_code_page_ = GetConsoleCP();
   testing::temp_folder temp_;
 };
 
@@ -168,16 +221,131 @@ TEST_F(programs_on_the_console, chinese_text_reads_right_in_every_code_page) {
   }
 }
 
-TEST_F(programs_on_the_console, wenjian_leaves_the_colour_as_found_and_a_readable_title) {
+TEST_F(programs_on_the_console, wenjian_leaves_the_colour_and_the_title_as_found) {
   SetConsoleTextAttribute(console_output(), 0x1E);
+  blank_screen();
+  SetConsoleTitleW(L"\u58F3 shell");  // 壳
   run_on_console(wenjian, "", one_folder, temp_.at());
   CONSOLE_SCREEN_BUFFER_INFO after{};
   GetConsoleScreenBufferInfo(console_output(), &after);
   EXPECT_EQ(after.wAttributes, 0x1E);
   SetConsoleTextAttribute(console_output(), found_.wAttributes);
-  wchar_t title[16] = {};
-  GetConsoleTitleW(title, 16);
-  EXPECT_EQ(std::wstring(title), L"\u6587\u4EF6");  // 文件
+  EXPECT_EQ(console_title(), L"\u58F3 shell");
+}
+
+// Ctrl-C reaches every process of the console; this one carries on.
+BOOL WINAPI carry_on(DWORD event) {
+  return event == CTRL_C_EVENT;
+}
+
+TEST_F(programs_on_the_console, ctrl_c_at_a_question_puts_the_title_back) {
+  if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
+  ASSERT_TRUE(SetConsoleCtrlHandler(carry_on, TRUE));
+  SetConsoleTitleW(L"\u58F3 shell");
+  FlushConsoleInputBuffer(console_input());
+  const auto process = start(wenjian, "", {}, temp_.at());
+  // Titled 文件 once it asks its first question, where it waits for an answer.
+  for (int wait = 0; wait < 2000 && console_title() != L"\u6587\u4EF6"; ++wait) Sleep(5);
+  EXPECT_EQ(console_title(), L"\u6587\u4EF6");
+  EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_THAT(wait_for(process), AnyOf(STATUS_CONTROL_C_EXIT, 0u));
+  EXPECT_EQ(console_title(), L"\u58F3 shell");
+  SetConsoleCtrlHandler(carry_on, FALSE);
+}
+
+// A location typed in any code page names the folder typed: wenjian holds it in GBK and makes
+// it through the wide calls. A character GBK cannot hold is refused at its question.
+TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every_code_page) {
+  if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
+  struct location_case {
+    std::wstring typed;
+    DWORD status;
+    std::vector<std::wstring> made;  // the names in the folder afterwards
+    std::string shown;               // on the screen
+  };
+  const location_case cases[] = {
+      {L"\u76EE\u5F55\u4E59\\", 0, {L"\u76EE\u5F55\u4E59"}, "生成成功"},  // 目录乙\ .
+      {L"\u76EE\U0001F600\\", 1, {}, "GBK cannot hold"},
+  };
+  for (UINT code_page : {437u, 936u, 65001u}) {
+    ASSERT_TRUE(SetConsoleCP(code_page));
+    ASSERT_TRUE(SetConsoleOutputCP(code_page));
+    for (const auto& [typed, status, made, shown] : cases) {
+      SCOPED_TRACE(narrow(typed) + " in code page " + std::to_string(code_page));
+      testing::temp_folder folder;
+      blank_screen();
+      FlushConsoleInputBuffer(console_input());
+      type(L"1\r1\r" + typed + L"\r");
+      EXPECT_EQ(wait_for(start(wenjian, "", {}, folder.at())), status);
+      std::vector<std::wstring> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.at())) {
+        names.push_back(entry.path().filename().wstring());
+        EXPECT_TRUE(std::filesystem::is_directory(entry.path() / L"w1"));
+      }
+      EXPECT_EQ(names, made);
+      EXPECT_THAT(narrow(screen_text()), HasSubstr(shown));
+    }
+  }
+}
+
+// jami holds names in UTF-8 and opens files through the wide calls: a Chinese name is shown in
+// its messages and names the file, whatever the console's code page.
+TEST_F(programs_on_the_console, jami_names_chinese_files_in_every_code_page) {
+  struct name_case {
+    const char* name;
+    std::string arguments;
+    DWORD status;
+    std::string shown;
+  };
+  const name_case cases[] = {
+      {"a missing input", "encrypt 不存在.txt x.bin", 1, "无法打开输入文件: 不存在.txt"},
+      {"encrypted", "encrypt 中文.txt 密文.bin", 0, ""},
+      {"verified", "verify 密文.bin", 0, ""},
+      {"not encrypted", "verify 中文.txt", 1, "not an intact encrypted file: 中文.txt"},
+      {"decrypted", "decrypt 密文.bin 明文.txt", 0, ""},
+  };
+  for (UINT code_page : {936u, 65001u}) {
+    ASSERT_TRUE(SetConsoleOutputCP(code_page));
+    testing::temp_folder folder;
+    const std::filesystem::path at(folder.at());
+    const std::string plain("\xE4\xB8\xAD\r\n\x1A\0 text", 10);
+    std::ofstream(at / L"\u4E2D\u6587.txt", std::ios::binary) << plain;  // 中文.txt
+    for (const auto& [name, arguments, status, shown] : cases) {
+      SCOPED_TRACE(std::string(name) + " in code page " + std::to_string(code_page));
+      blank_screen();
+      EXPECT_EQ(wait_for(start(jami, arguments, {}, folder.at())), status);
+      EXPECT_THAT(narrow(screen_text()), HasSubstr(shown));
+    }
+    std::ifstream back(at / L"\u660E\u6587.txt", std::ios::binary);  // 明文.txt
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), plain);
+  }
+}
+
+// Ctrl-Z at the start of a line, then Enter, ends what is typed, as Windows programs take it;
+// elsewhere it is a character. The text is read in UTF-8, jami's encoding, whatever the
+// console's.
+TEST_F(programs_on_the_console, ctrl_z_enter_ends_typed_input_for_jami_encode) {
+  if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
+  for (UINT code_page : {936u, 65001u}) {
+    SCOPED_TRACE(code_page);
+    ASSERT_TRUE(SetConsoleCP(code_page));
+    FlushConsoleInputBuffer(console_input());
+    type(L"\u4E2D\u6587 a\x1A b\r\x1A\r");  // 中文 a^Z b, then ^Z alone
+    pipe_ends out = make_pipe(true);
+    const auto process = start(jami, "encode", {nullptr, out.child, nullptr});
+    CloseHandle(out.child);
+    std::string hex;
+    std::thread reader([&, from = out.ours] { hex = read_all(from); });
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_TIMEOUT) {
+      ADD_FAILURE() << "jami encode did not end on Ctrl-Z Enter";
+      TerminateProcess(process.hProcess, 1);
+    }
+    EXPECT_EQ(wait_for(process), 0u);
+    reader.join();
+    ASSERT_FALSE(hex.empty());
+    hex.pop_back();  // the line end
+    EXPECT_EQ(jami::decryptFromHex(hex), "中文 a\x1A b\r\n");
+  }
 }
 
 // Redirected, the text is the bytes the program holds, whatever the console's code page.
@@ -254,11 +422,6 @@ console_look look() {
   GetConsoleCursorInfo(console_output(), &seen.cursor);
   GetConsoleMode(console_input(), &seen.input_mode);
   return seen;
-}
-
-// Ctrl-C reaches every process of the console; this one carries on.
-BOOL WINAPI carry_on(DWORD event) {
-  return event == CTRL_C_EVENT;
 }
 
 TEST_F(programs_on_the_console, ctrl_c_while_drawing_leaves_the_console_as_found) {

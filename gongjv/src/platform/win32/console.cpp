@@ -12,6 +12,7 @@
 
 #include "platform/text_output.h"
 #include "platform/win32/console_state.h"
+#include "platform/win32/wide_text.h"
 
 namespace gongjv::platform {
 namespace {
@@ -100,11 +101,10 @@ void set_console_size(int columns, int lines) {
 
 // In the program's code page, as its other text, up to the first NUL as before.
 void set_title(const std::string& title) {
-  const int length = static_cast<int>(std::strlen(title.c_str()));
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(text_code_page(), 0, title.c_str(), length, wide.data(), length)));
-  SetConsoleTitleW(wide.c_str());
+  const console_output_lock lock;
+  if (!lock.open()) return;
+  save_title();
+  SetConsoleTitleW(to_wide(title.c_str(), text_code_page()).c_str());
 }
 
 void clear_screen() {

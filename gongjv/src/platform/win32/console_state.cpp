@@ -1,6 +1,7 @@
 #include "platform/win32/console_state.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/text_output.h"
 
@@ -26,6 +27,7 @@ struct console_state {
   saved<CONSOLE_CURSOR_INFO> cursor;
   saved<DWORD> input_mode;
   saved<bool> keys_polled;
+  saved<std::wstring> title;  // put back at the end only, not by give_back_console
 };
 
 // Made at first use and never destroyed: the restore runs when static objects may be gone.
@@ -49,6 +51,7 @@ void put_back_console() {
   if (s.put_back) return;
   s.put_back = true;
   restore_saved(s);
+  if (s.title.held) SetConsoleTitleW(s.title.value.c_str());
 }
 
 BOOL WINAPI on_console_event(DWORD) {
@@ -113,6 +116,17 @@ void note_keys_polled(HANDLE input) {
     DWORD mode;
     polled = GetConsoleMode(handle, &mode) != 0;
     return polled;
+  });
+}
+
+void save_title() {
+  const console_output_lock lock;
+  save(state().title, nullptr, [](HANDLE, std::wstring& title) {
+    wchar_t found[4096];
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetConsoleTitleW(found, 4096);
+    title.assign(found, length);
+    return length > 0 || GetLastError() == ERROR_SUCCESS;
   });
 }
 

@@ -24,6 +24,8 @@ class console_output_lock {
 void save_text_attribute(HANDLE output);
 void save_cursor_info(HANDLE output);
 void save_input_mode(HANDLE input);
+void save_title();
+
 // Key presses the program polled stay in the console's input as events; they were meant for
 // the program, so they are dropped at the end rather than handed to the shell.
 void note_keys_polled(HANDLE input);

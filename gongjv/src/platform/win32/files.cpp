@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/win32/console_input.h"
+#include "platform/win32/wide_text.h"
 
 namespace gongjv::platform {
 namespace {
@@ -78,8 +80,8 @@ bool set_delete_on_close(HANDLE handle, bool on) {
 HANDLE create_temporary(const std::string& path, std::string& temporary_path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_path = path.substr(0, folder_length(path)) + temporary_name();
-    HANDLE handle = ::CreateFileA(temporary_path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(wide_path(temporary_path).c_str(), GENERIC_WRITE | DELETE, 0,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE &&
         (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
       continue;
@@ -108,7 +110,7 @@ input_file open_input(const std::string& path) {
     input.held = true;
   } else {
     // Backup semantics open a folder too, so that it is refused as one.
-    handle = ::CreateFileA(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
+    handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       input.error = last_error();
@@ -136,6 +138,10 @@ input_file open_input(const std::string& path) {
 }
 
 transfer read_some(file f, unsigned char* into, std::size_t count) {
+  if (is_console_input(handle_of(f))) {
+    const auto typed = read_typed_text(handle_of(f), reinterpret_cast<char*>(into), count, true);
+    return {typed.count, typed.error == ERROR_SUCCESS ? std::error_code() : error_of(typed.error)};
+  }
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(count < largest_transfer ? count : largest_transfer);
   if (::ReadFile(handle_of(f), into, wanted, &got, nullptr)) return {got, {}};
@@ -174,7 +180,7 @@ output_target open_output(const std::string& path) {
   }
   // Opening for no access reads what the path is (a disk file, a device such as NUL, a pipe)
   // without disturbing it. Nothing there yet is a new file.
-  HANDLE handle = ::CreateFileA(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(wide_path(path).c_str(), 0, share_all, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     output.replaced_path = path;
@@ -185,8 +191,8 @@ output_target open_output(const std::string& path) {
       ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &information);
   ::CloseHandle(handle);
   if (!disk) {
-    handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = ::CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, share_all, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       output.error = last_error();
     } else {
@@ -213,15 +219,15 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
   if (!error && !set_delete_on_close(handle, false)) error = last_error();
   if (error) {
     ::CloseHandle(handle);
-    ::DeleteFileA(temporary_path.c_str());
+    ::DeleteFileW(wide_path(temporary_path).c_str());
     return {step::write, error};
   }
   ::CloseHandle(handle);
   // Write-through: the move is on the disk when this returns, with nothing left to sync.
-  if (!::MoveFileExA(temporary_path.c_str(), path.c_str(),
+  if (!::MoveFileExW(wide_path(temporary_path).c_str(), wide_path(path).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = last_error();
-    ::DeleteFileA(temporary_path.c_str());
+    ::DeleteFileW(wide_path(temporary_path).c_str());
     return {step::write, error};
   }
   return {};

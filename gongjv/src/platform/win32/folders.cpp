@@ -6,21 +6,33 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_output.h"
+#include "platform/win32/wide_text.h"
+
 namespace gongjv::platform {
 
 namespace {
 
+std::string encoding_name(unsigned code_page) {
+  if (code_page == 936) return "GBK";
+  if (code_page == CP_UTF8) return "UTF-8";
+  return "code page " + std::to_string(code_page);
+}
+
+// In the program's code page, like the paths it goes with.
 std::string system_message(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring_view words(text, length);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.')) {
+    words.remove_suffix(1);
   }
+  std::string message =
+      length ? from_wide(words, text_code_page()) : "error " + std::to_string(error);
+  LocalFree(text);
   return message;
 }
 
@@ -31,7 +43,7 @@ folder_failure system_failure(DWORD error) {
 }  // namespace
 
 folder_attempt make_folder(const std::string& path) {
-  if (CreateDirectoryA(path.c_str(), nullptr)) return {folder_status::made, {}};
+  if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return {folder_status::made, {}};
   const DWORD error = GetLastError();
   if (error == ERROR_PATH_NOT_FOUND) return {folder_status::missing_parent, {}};
   if (error == ERROR_ALREADY_EXISTS && folder_exists(path)) return {folder_status::exists, {}};
@@ -39,17 +51,20 @@ folder_attempt make_folder(const std::string& path) {
 }
 
 bool folder_exists(const std::string& path) {
-  const DWORD found = GetFileAttributesA(path.c_str());
+  const DWORD found = GetFileAttributesW(wide_path(path).c_str());
   return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string forbidden_character(const std::string& path) {
-  // Judged as the system reads the path: in the ANSI code page, where a byte such as 0x7C may
-  // be the second half of a character rather than '|'.
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  // Judged as the system gets the path: as text of the program's code page, where a byte such as
+  // 0x7C may be the second half of a character rather than '|'. A byte that starts no character
+  // of it (a character typed that it cannot hold, see from_wide) names no file.
+  const unsigned code_page = text_code_page();
+  if (!path.empty() && MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, path.data(),
+                                           static_cast<int>(path.size()), nullptr, 0) == 0) {
+    return "the path holds a character that " + encoding_name(code_page) + " cannot hold";
+  }
+  const std::wstring wide = to_wide(path, code_page);
   // The long-path prefix \\?\ is the one place a '?' belongs.
   const std::size_t start = wide.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
   const bool drive = wide.size() > start + 1 && wide[start + 1] == L':' &&
@@ -79,23 +94,6 @@ namespace {
 // The longest path the system takes, in characters.
 constexpr std::size_t longest_path = 32767;
 
-std::wstring wide(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
-  return result;
-}
-
-std::string narrow(const std::wstring& text) {
-  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length,
-                      nullptr, nullptr);
-  return result;
-}
-
 folder_failure too_long() {
   return {"the path is longer than the 32,767 characters Windows takes",
           std::make_error_code(std::errc::filename_too_long)};
@@ -109,7 +107,7 @@ bool is_folder(const std::wstring& path) {
 }  // namespace
 
 open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
-  const std::wstring given = wide(path.empty() ? "." : path);
+  const std::wstring given = wide_path(path.empty() ? "." : path);
   const DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
   std::wstring full(length, L'\0');
   if (length == 0 || GetFullPathNameW(given.c_str(), length, full.data(), nullptr) == 0) {
@@ -129,7 +127,7 @@ open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
 }
 
 open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure) {
-  std::wstring path = parent.path + wide(name) + L'\\';
+  std::wstring path = parent.path + wide_path(name) + L'\\';
   if (path.size() > longest_path) {
     failure = too_long();
     return nullptr;
@@ -138,7 +136,7 @@ open_folder* open_folder_in(open_folder& parent, const std::string& name, folder
 }
 
 folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
-  const std::wstring path = parent.path + wide(name);
+  const std::wstring path = parent.path + wide_path(name);
   if (path.size() + 1 > longest_path) return {folder_status::failed, too_long()};
   if (CreateDirectoryW(path.c_str(), nullptr)) return {folder_status::made, {}};
   const DWORD error = GetLastError();
@@ -147,7 +145,7 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
 }
 
 bool is_folder_in(open_folder& parent, const std::string& name) {
-  return is_folder(parent.path + wide(name));
+  return is_folder(parent.path + wide_path(name));
 }
 
 bool list_folder(open_folder& folder,
@@ -164,8 +162,8 @@ bool list_folder(open_folder& folder,
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const DWORD attributes = found.dwFileAttributes;
-    const bool more =
-        each(narrow(name), (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
+    const bool more = each(from_wide(name, text_code_page()),
+                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
                            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? entry_kind::folder
                                                                        : entry_kind::other);
     if (!more) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <streambuf>
 
+#include "platform/win32/console_input.h"
 #include "platform/win32/console_state.h"
 
 namespace gongjv::platform {
@@ -154,6 +155,7 @@ struct standard_text {
     std::cout.rdbuf(output);
     std::cerr.rdbuf(error);
     std::clog.rdbuf(error);
+    route_typed_text();
   }
   console_text_buffer* output;
   console_text_buffer* error;
@@ -164,7 +166,8 @@ standard_text& standard_streams() {
   return *routed;
 }
 
-// Before main, so that the program's first word reaches the console readable.
+// Before main, so that the program's first word reaches the console readable, and its first
+// answer is read as typed.
 [[maybe_unused]] const bool routed_before_main = (route_standard_text(), true);
 
 }  // namespace

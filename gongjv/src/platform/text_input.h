@@ -1,0 +1,16 @@
+// Text that comes into the program: real on every build (text_input.cpp in posix/ and win32/).
+// A terminal gives bytes as they are. On Windows the command line and what is typed at a console
+// are UTF-16, converted to the code page the program holds its text in (see text_output.h), so
+// that a name reads as the person wrote it whatever the system's or the console's code page;
+// redirected input gives its bytes as they are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace gongjv::platform {
+
+// The program's arguments, its own name first (see gongjv::command_line_arguments).
+std::vector<std::string> program_arguments(int count, char** arguments);
+
+}  // namespace gongjv::platform

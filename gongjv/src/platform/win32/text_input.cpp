@@ -1,0 +1,166 @@
+#include "platform/text_input.h"
+
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string_view>
+
+#include "platform/text_output.h"
+#include "platform/win32/console_input.h"
+#include "platform/win32/wide_text.h"
+
+namespace gongjv::platform {
+
+std::vector<std::string> program_arguments(int, char**) {
+  int count = 0;
+  wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int at = 0; wide && at < count; ++at) {
+    arguments.push_back(from_wide(wide[at], text_code_page()));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+bool is_console_input(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+namespace {
+
+// What was read from the console and not yet handed out.
+struct typed_text {
+  std::mutex lock;
+  std::string converted;
+  std::size_t handed_out = 0;
+  bool at_line_start = true;
+  // The first half of a character that a long line split between two reads.
+  wchar_t high_surrogate = 0;
+};
+
+// Never destroyed: a stream may be read while static objects are destroyed.
+typed_text& typed() {
+  static typed_text* const made = new typed_text;
+  return *made;
+}
+
+// The next piece of typed text into typed.converted; false at the end or on an error.
+bool read_piece(HANDLE console, typed_text& typed, bool keep_carriage_return, typed_read& result) {
+  constexpr DWORD piece = 4096;
+  wchar_t units[piece + 1];
+  DWORD count = 0;
+  if (typed.high_surrogate) units[count++] = typed.high_surrogate;
+  typed.high_surrogate = 0;
+  DWORD read = 0;
+  while (!ReadConsoleW(console, units + count, piece, &read, nullptr)) {
+    // Ctrl-C cuts a read short; its handler ends the process, or the program carries on
+    // reading.
+    if (GetLastError() != ERROR_OPERATION_ABORTED) {
+      result.error = GetLastError();
+      return false;
+    }
+    Sleep(50);
+  }
+  if (read == 0) return false;
+  std::wstring_view text(units, count + read);
+  const bool starts_line = typed.at_line_start;
+  typed.at_line_start = text.back() == L'\n';
+  if (starts_line && text.front() == L'\x1A') return false;
+  if (IS_HIGH_SURROGATE(text.back())) {
+    typed.high_surrogate = text.back();
+    text.remove_suffix(1);
+  }
+  std::wstring lines;
+  if (!keep_carriage_return) {
+    lines.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (!(text[at] == L'\r' && at + 1 < text.size() && text[at + 1] == L'\n')) {
+        lines += text[at];
+      }
+    }
+    text = lines;
+  }
+  typed.converted = from_wide(text, text_code_page());
+  typed.handed_out = 0;
+  return true;
+}
+
+}  // namespace
+
+typed_read read_typed_text(HANDLE console, char* into, std::size_t count,
+                           bool keep_carriage_return) {
+  typed_text& t = typed();
+  const std::lock_guard guard(t.lock);
+  typed_read result;
+  while (t.handed_out == t.converted.size()) {
+    if (!read_piece(console, t, keep_carriage_return, result)) return result;
+  }
+  result.count = std::min(count, t.converted.size() - t.handed_out);
+  std::memcpy(into, t.converted.data() + t.handed_out, result.count);
+  t.handed_out += result.count;
+  return result;
+}
+
+namespace {
+
+// The stream buffer of std::cin: typed text while standard input is a console, the stream's own
+// buffer for a file or a pipe, whose bytes come as they are.
+class typed_text_buffer final : public std::streambuf {
+ public:
+  explicit typed_text_buffer(std::streambuf* bytes) : bytes_(bytes) {}
+
+ protected:
+  int_type underflow() override {
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (!console(handle)) return bytes_->sgetc();
+    const typed_read got = read_typed_text(handle, line_, sizeof line_, false);
+    if (got.count == 0) return traits_type::eof();
+    setg(line_, line_, line_ + got.count);
+    return traits_type::to_int_type(*gptr());
+  }
+
+  int_type uflow() override {
+    if (!console(GetStdHandle(STD_INPUT_HANDLE))) return bytes_->sbumpc();
+    const int_type next = underflow();
+    if (!traits_type::eq_int_type(next, traits_type::eof())) gbump(1);
+    return next;
+  }
+
+  int_type pbackfail(int_type c) override {
+    if (console(GetStdHandle(STD_INPUT_HANDLE))) return traits_type::eof();
+    return traits_type::eq_int_type(c, traits_type::eof())
+               ? bytes_->sungetc()
+               : bytes_->sputbackc(traits_type::to_char_type(c));
+  }
+
+ private:
+  // Whether the handle is a console, asked again only when the standard handle changed.
+  bool console(HANDLE handle) {
+    if (handle != handle_) {
+      handle_ = handle;
+      is_console_ = is_console_input(handle);
+    }
+    return is_console_;
+  }
+
+  std::streambuf* bytes_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool is_console_ = false;
+  char line_[4096];
+};
+
+}  // namespace
+
+// Never destroyed: std::cin may be read after static objects are gone.
+void route_typed_text() {
+  std::cin.rdbuf(new typed_text_buffer(std::cin.rdbuf()));
+}
+
+}  // namespace gongjv::platform
