@@ -24,9 +24,9 @@ inline constexpr unsigned short key_down = 0x8000;
 // window and mouse input, insert mode, Quick Edit and extended flags.
 inline constexpr unsigned long fresh_input_mode = 0x1F7;
 
-// How a console turns the bytes of a text into cells: as UTF-8, each character in its display
-// width, or one cell for each byte, which a console in a code page such as 936 does, where a GBK
-// character is two bytes and two cells.
+// How the text the program writes turns into cells, by the encoding it is held in: UTF-8, each
+// character in its display width, or one cell for each byte, as in a code page such as 936, where
+// a GBK character is two bytes and two cells.
 enum class text_encoding { utf8, one_cell_per_byte };
 
 struct rect {

@@ -208,16 +208,22 @@ TEST_F(windows_console, geometry_comes_from_the_foreground_window) {
   EXPECT_EQ(GetActiveWindowSize(), (pair_result{0, 0}));
 }
 
-// "设置" in UTF-8 is six bytes and four cells; a console in any code page but UTF-8 draws a
-// byte in a cell.
-TEST_F(windows_console, centring_counts_cells_in_the_console_output_code_page) {
+// A text is measured in the code page it is held in, whatever the console's: "设置" in UTF-8 is
+// six bytes and four cells, in GBK four bytes and four cells, and six bytes held as GBK are six
+// cells. The label sits flush in its brackets.
+TEST_F(windows_console, cells_are_counted_in_the_code_page_the_text_is_held_in) {
   const UINT saved = GetConsoleOutputCP();
-  for (const auto& [code_page, range] :
-       {std::pair{65001u, pair_result{4, 8}}, std::pair{936u, pair_result{3, 9}},
-        std::pair{437u, pair_result{3, 9}}}) {
-    SCOPED_TRACE(code_page);
-    ASSERT_TRUE(SetConsoleOutputCP(code_page));
-    EXPECT_EQ(ydgb_zj_hl("设置"), range);
+  const int row = static_cast<int>(mouse_cell().first) + 2;
+  for (UINT console : {65001u, 936u, 437u}) {
+    SCOPED_TRACE(console);
+    ASSERT_TRUE(SetConsoleOutputCP(console));
+    EXPECT_EQ(ydgb_zj_hl("设置"), (pair_result{4, 8}));
+    pddj_kh(row, 3, 12, "设置", "", "");
+    EXPECT_EQ(wide_text_at(row, 8, 1), L"]");
+    set_text_code_page(936);
+    EXPECT_EQ(ydgb_zj_hl("\xC9\xE8\xD6\xC3"), (pair_result{4, 8}));
+    EXPECT_EQ(ydgb_zj_hl("设置"), (pair_result{3, 9}));
+    set_text_code_page(65001);
   }
   SetConsoleOutputCP(saved);
 }

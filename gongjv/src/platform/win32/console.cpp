@@ -58,10 +58,11 @@ bool output_is_terminal() {
   return GetConsoleMode(output(), &mode) != 0;
 }
 
-// Any code page but UTF-8 draws a byte in a cell: a single-byte one trivially, and a double-byte
-// one such as 936 draws a two-byte character two cells wide.
+// The text is converted for the console whatever its code page, so its cells are those of the
+// code page it is held in: UTF-8 by display width; any other, a byte a cell, as a single-byte
+// one is trivially and a double-byte one such as GBK draws a two-byte character two cells wide.
 text_encoding output_encoding() {
-  return GetConsoleOutputCP() == CP_UTF8 ? text_encoding::utf8 : text_encoding::one_cell_per_byte;
+  return text_code_page() == CP_UTF8 ? text_encoding::utf8 : text_encoding::one_cell_per_byte;
 }
 
 // Every change below is made under the console's output lock, and none once the console was
