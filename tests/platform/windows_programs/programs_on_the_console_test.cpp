@@ -130,8 +130,6 @@ std::string narrow(const std::wstring& text) {
   return utf8;
 }
 
-std::string narrow(const std::wstring& text);
-
 std::wstring console_title() {
   wchar_t title[256] = {};
   GetConsoleTitleW(title, 256);
@@ -251,6 +249,11 @@ TEST_F(programs_on_the_console, ctrl_c_at_a_question_puts_the_title_back) {
   EXPECT_THAT(wait_for(process), AnyOf(STATUS_CONTROL_C_EXIT, 0u));
   EXPECT_EQ(console_title(), L"\u58F3 shell");
   SetConsoleCtrlHandler(carry_on, FALSE);
+  // Wine's console keeps the read of a process that ended inside it waiting, and would hand it
+  // the next line typed, the next test's first answer: an Enter ends that read, and what is left
+  // of it, or the whole Enter where no read was left, is taken out again.
+  type(L"\r");
+  FlushConsoleInputBuffer(console_input());
 }
 
 // A location typed in any code page names the folder typed: wenjian holds it in GBK and makes
