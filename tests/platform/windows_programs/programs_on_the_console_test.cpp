@@ -231,6 +231,37 @@ TEST_F(programs_on_the_console, wenjian_leaves_the_colour_and_the_title_as_found
   EXPECT_EQ(console_title(), L"\u58F3 shell");
 }
 
+// The dialogue's console is 50 x 25 while it asks, set without a command processor, so that
+// nothing is printed before its first question; the size found comes back when it ends.
+TEST_F(programs_on_the_console, wenjian_sizes_the_console_and_puts_the_size_found_back) {
+  if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
+  blank_screen();
+  FlushConsoleInputBuffer(console_input());
+  const auto process = start(wenjian, "", {}, temp_.at());
+  // Titled once sized, before its first question.
+  for (int wait = 0; wait < 2000 && console_title() != L"\u6587\u4EF6"; ++wait) Sleep(5);
+  CONSOLE_SCREEN_BUFFER_INFO asking{};
+  GetConsoleScreenBufferInfo(console_output(), &asking);
+  type(L"1\r1\rt\r");
+  EXPECT_EQ(wait_for(process), 0u);
+  EXPECT_EQ(asking.dwSize.X, 50);
+  EXPECT_EQ(asking.dwSize.Y, 25);
+  EXPECT_EQ(asking.srWindow.Right - asking.srWindow.Left + 1, 50);
+  EXPECT_EQ(asking.srWindow.Bottom - asking.srWindow.Top + 1, 25);
+  const std::string screen = narrow(screen_text());
+  const std::size_t question = screen.find("请输入你想要堆叠的层数");
+  ASSERT_NE(question, std::string::npos);
+  EXPECT_EQ(screen.find_first_not_of(' '), question) << screen;
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  GetConsoleScreenBufferInfo(console_output(), &after);
+  EXPECT_EQ(after.dwSize.X, found_.dwSize.X);
+  EXPECT_EQ(after.dwSize.Y, found_.dwSize.Y);
+  EXPECT_EQ(after.srWindow.Right - after.srWindow.Left,
+            found_.srWindow.Right - found_.srWindow.Left);
+  EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top,
+            found_.srWindow.Bottom - found_.srWindow.Top);
+}
+
 // Ctrl-C reaches every process of the console; this one carries on.
 BOOL WINAPI carry_on(DWORD event) {
   return event == CTRL_C_EVENT;

@@ -92,12 +92,18 @@ bool set_cursor_info(unsigned size, bool visible) {
   return SetConsoleCursorInfo(output(), &info) != 0;
 }
 
+// As `mode con` sizes it, buffer and window alike, without a command processor that could print
+// into the program's screen where it has no `mode`; the size found comes back at the end.
 void set_console_size(int columns, int lines) {
-  const std::string command =
-      "mode con cols=" + std::to_string(columns) + " lines=" + std::to_string(lines);
+  constexpr int largest = 0x7FFF;
+  if (columns < 1 || lines < 1 || columns > largest || lines > largest) return;
   std::cout.flush();
   const console_output_lock lock;
-  if (lock.open()) std::system(command.c_str());
+  if (!lock.open()) return;
+  save_console_size(output());
+  const auto width = static_cast<SHORT>(columns), height = static_cast<SHORT>(lines);
+  resize_console(output(), {width, height},
+                 {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)});
 }
 
 // In the program's code page, as its other text, up to the first NUL as before.

@@ -1,5 +1,6 @@
 #include "platform/win32/console_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -27,7 +28,9 @@ struct console_state {
   saved<CONSOLE_CURSOR_INFO> cursor;
   saved<DWORD> input_mode;
   saved<bool> keys_polled;
-  saved<std::wstring> title;  // put back at the end only, not by give_back_console
+  // Put back at the end only, not by give_back_console, as a terminal's are.
+  saved<std::wstring> title;
+  saved<CONSOLE_SCREEN_BUFFER_INFO> size;
 };
 
 // Made at first use and never destroyed: the restore runs when static objects may be gone.
@@ -52,6 +55,7 @@ void put_back_console() {
   s.put_back = true;
   restore_saved(s);
   if (s.title.held) SetConsoleTitleW(s.title.value.c_str());
+  if (s.size.held) resize_console(s.size.handle, s.size.value.dwSize, s.size.value.srWindow);
 }
 
 BOOL WINAPI on_console_event(DWORD) {
@@ -128,6 +132,26 @@ void save_title() {
     title.assign(found, length);
     return length > 0 || GetLastError() == ERROR_SUCCESS;
   });
+}
+
+void save_console_size(HANDLE output) {
+  const console_output_lock lock;
+  save(state().size, output, [](HANDLE handle, CONSOLE_SCREEN_BUFFER_INFO& screen) {
+    return GetConsoleScreenBufferInfo(handle, &screen) != 0;
+  });
+}
+
+bool resize_console(HANDLE output, COORD buffer, SMALL_RECT window) {
+  // The window may never reach past the buffer: it is first cut to what the old and the new
+  // buffer both hold.
+  CONSOLE_SCREEN_BUFFER_INFO now;
+  if (!GetConsoleScreenBufferInfo(output, &now)) return false;
+  const SMALL_RECT within{
+      0, 0, static_cast<SHORT>(std::min(now.srWindow.Right - now.srWindow.Left, buffer.X - 1)),
+      static_cast<SHORT>(std::min(now.srWindow.Bottom - now.srWindow.Top, buffer.Y - 1))};
+  SetConsoleWindowInfo(output, TRUE, &within);
+  const bool sized = SetConsoleScreenBufferSize(output, buffer) != 0;
+  return SetConsoleWindowInfo(output, TRUE, &window) != 0 && sized;
 }
 
 void give_back_console() {

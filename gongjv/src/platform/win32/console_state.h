@@ -25,6 +25,11 @@ void save_text_attribute(HANDLE output);
 void save_cursor_info(HANDLE output);
 void save_input_mode(HANDLE input);
 void save_title();
+void save_console_size(HANDLE output);
+
+// Gives the screen buffer of output the size buffer and shows window of it, in the order the
+// console takes them whether it grows or shrinks. False when either was refused.
+bool resize_console(HANDLE output, COORD buffer, SMALL_RECT window);
 
 // Key presses the program polled stay in the console's input as events; they were meant for
 // the program, so they are dropped at the end rather than handed to the shell.
