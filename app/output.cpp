@@ -11,6 +11,8 @@ bool say(std::string_view text) {
   return false;
 }
 
+// In one write, so that a console drawing each write as it comes never shows the line's start
+// twice.
 void complain(const std::string& message) {
-  std::cerr << "wenjian: " << message << std::endl;
+  std::cerr << "wenjian: " + message + '\n' << std::flush;
 }

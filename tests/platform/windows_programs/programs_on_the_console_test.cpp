@@ -317,7 +317,9 @@ TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every
         EXPECT_TRUE(std::filesystem::is_directory(entry.path() / L"w1"));
       }
       EXPECT_EQ(names, made);
-      EXPECT_THAT(narrow(screen_text()), HasSubstr(shown));
+      const std::string screen = narrow(screen_text());
+      EXPECT_THAT(screen, HasSubstr(shown));
+      EXPECT_EQ(screen.find("wenjian:"), screen.rfind("wenjian:")) << "the program named twice";
     }
   }
 }
