@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <cstdlib>
+#include <gongjv>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 
 const std::string_view usage_line = "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n";
 
-const std::string_view help_text =
+const std::string help_text =
     "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"
     "  or:  wenjian          (asks for the three on standard input)\n"
     "Makes the folders w1 ... wFOLDERS in every folder of a tree LAYERS deep below\n"
@@ -20,7 +21,12 @@ const std::string_view help_text =
     "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
     "                   how many would be made, and whether they fit\n"
     "  --stats          end with one line: folders made, already there, time, rate\n"
-    "  -j, --jobs N     make the folders with N threads (1 to 1024; default 1)\n"
+    "  -j, --jobs N     make the folders with N threads (1 to " +
+    std::to_string(most_jobs) +
+    " accepted,\n"
+    "                   at most " +
+    std::to_string(gongjv::most_tree_threads) +
+    " run; default 1)\n"
     "  --part K/M       make the shared upper layers and the K-th of M shares of\n"
     "                   the rest, so that M runs, on as many machines, make every\n"
     "                   folder once\n"

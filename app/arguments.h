@@ -23,7 +23,8 @@ struct command_line {
   bool part_given = false;
 };
 
-// The largest number of threads -j takes: the most the tree builder takes.
+// The largest number of threads -j takes: the most the tree builder takes (at most
+// gongjv::most_tree_threads of them run).
 inline constexpr unsigned most_jobs = gongjv::tree_options::most_jobs;
 
 // The arguments after the program's name, or the usage error they hold (one line, without the
@@ -37,4 +38,4 @@ parsed_arguments parse_arguments(int count, const char* const* arguments);
 // The first line of the help, which a usage error repeats.
 extern const std::string_view usage_line;
 // --help's text, usage_line first.
-extern const std::string_view help_text;
+extern const std::string help_text;

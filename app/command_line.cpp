@@ -32,6 +32,24 @@ std::string part_prefix(const command_line& command) {
          std::to_string(command.part_count) + ": ";
 }
 
+// What the build would stop at, on standard error: the folders named, and how many more there
+// are. True when there is nothing.
+bool found_nothing_in_the_way(const gongjv::tree_census& census, const std::string& prefix) {
+  for (const auto& fault : census.faults) complain(prefix + tree_fault_message(fault));
+  const auto named = census.faults.size();
+  const auto all = census.in_the_way + census.unexamined;
+  if (all > named) {
+    complain(prefix + "and " + std::to_string(all - named) + " more in the way or not looked into");
+  }
+  if (census.unexamined == 1) {
+    complain(prefix + "could not look inside 1 folder; the folders below it count as to be made");
+  } else if (census.unexamined > 1) {
+    complain(prefix + "could not look inside " + std::to_string(census.unexamined) +
+             " folders; the folders below them count as to be made");
+  }
+  return all == 0;
+}
+
 int dry_run(const command_line& command, const gongjv::tree_shape& shape,
             const gongjv::tree_share& share) {
   const auto census = gongjv::survey_tree(shape, share);
@@ -49,7 +67,7 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
       say(prefix + folders + shown(counted) + "\n" + prefix +
           "already there: " + std::to_string(census.existing) + "\n" + prefix +
           "to be made: " + shown(census.missing) + "\n" + prefix + "room: " + room + "\n");
-  return said && census.fits ? success : failure;
+  return said && census.fits && found_nothing_in_the_way(census, prefix) ? success : failure;
 }
 
 // "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s".
@@ -78,7 +96,9 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const auto result = gongjv::build_tree(shape, options);
   const auto time = std::chrono::steady_clock::now() - start;
   progress.erase();
-  if (!result.complete) complain("cannot make " + shown(result.failed_path) + ": " + result.reason);
+  if (!result.complete) {
+    complain(tree_fault_message({result.failed_step, result.failed_path, result.reason}));
+  }
   const bool said = !command.stats || say(part_prefix(command) + stats_line(result.tally, time));
   return result.complete && said ? success : failure;
 }

@@ -93,7 +93,7 @@ int main(int count, char** arguments) {
       dfs(*layers, *location, [&](unsigned long long reached) { progress.update(reached); });
   progress.erase();
   if (!outcome.complete) {
-    complain("cannot make " + shown(outcome.failed_path) + ": " + outcome.reason);
+    complain(tree_fault_message({outcome.failed_step, outcome.failed_path, outcome.reason}));
     say_last(texts::failed);
     return 1;
   }

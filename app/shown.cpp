@@ -64,3 +64,18 @@ std::string room_refusal(folder_count needed, unsigned long long room) {
   return "the tree needs " + shown(needed) + " folders, more than " + room_text +
          " of them new, but the file system has room for " + room_text + " more";
 }
+
+std::string tree_fault_message(const gongjv::tree_fault& fault) {
+  const std::string path = shown(fault.path);
+  switch (fault.step) {
+    case gongjv::tree_step::make:
+      break;
+    case gongjv::tree_step::open:
+      return "cannot open " + path + ": " + fault.reason;
+    case gongjv::tree_step::list:
+      return "cannot list " + path + ": " + fault.reason;
+    case gongjv::tree_step::link:
+      return path + " " + fault.reason;
+  }
+  return "cannot make " + path + ": " + fault.reason;
+}

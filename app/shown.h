@@ -17,3 +17,7 @@ std::string shown(folder_count count);
 // Why a tree is refused before anything is made: it needs needed folders (the location's missing
 // ones too), more than room of them new, and the file system has room for room more.
 std::string room_refusal(folder_count needed, unsigned long long room);
+
+// What a walk could not do with the folder at path, and why: "cannot make t/w1/: Permission
+// denied", "t/w1/ is a symbolic link, not a folder".
+std::string tree_fault_message(const gongjv::tree_fault& fault);

@@ -12,7 +12,8 @@ walk_outcome dfs(int depth, std::string path, const walk_progress& progress) {
     };
   }
   auto result = gongjv::build_tree({depth, n1, std::move(path)}, options);
-  return {result.complete, std::move(result.failed_path), std::move(result.reason)};
+  return {result.complete, std::move(result.failed_path), std::move(result.reason),
+          result.failed_step};
 }
 
 room_check check_room(int depth, const std::string& location) {

@@ -14,11 +14,13 @@ extern int n1;
 // No answer is longer: a longer location could not be made anywhere.
 inline constexpr std::size_t longest_path = 1 << 16;
 
-// Where the walk stopped: complete, or the folder it could not make and the system's reason.
+// Where the walk stopped: complete, or the folder it could not make, open or list, or found a
+// symbolic link in the place of, and why.
 struct walk_outcome {
   bool complete = true;
   std::string failed_path;
   std::string reason;
+  gongjv::tree_step failed_step = gongjv::tree_step::make;
 };
 
 // Told how many folders of the tree the walk has reached, every few hundred folders.

@@ -319,14 +319,19 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   return make_folder(parent.path + name + path_separator);
 }
 
-bool is_folder_in(open_folder& parent, const std::string& name) {
-  return folder_exists(parent.path + name + path_separator);
+folder_failure file_in_the_way() {
+  return {"a file is in the way", std::make_error_code(std::errc::not_a_directory)};
+}
+
+entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure&) {
+  return folder_exists(parent.path + name + path_separator) ? entry_kind::folder
+                                                            : entry_kind::missing;
 }
 
 // The existing folders directly in folder.
-bool list_folder(open_folder& folder,
-                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 folder_failure&) {
+listing list_folder(open_folder& folder,
+                    const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                    folder_failure&) {
   log("list_folder", folder.path);
   for (const auto& path : current().answers.existing_folders) {
     if (path.size() <= folder.path.size() + 1 || path.compare(0, folder.path.size(), folder.path)) {
@@ -337,7 +342,7 @@ bool list_folder(open_folder& folder,
       if (!each(name, entry_kind::folder)) break;
     }
   }
-  return true;
+  return listing::read;
 }
 
 void close_folder(open_folder* folder) {

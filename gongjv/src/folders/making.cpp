@@ -69,6 +69,7 @@ folder_outcome make_folders(const std::string& path) {
       return {true, {}, {}, {}};
     case platform::folder_status::missing_parent:
       return make_with_parents(path);
+    case platform::folder_status::link:  // make_folder follows links as a path does
     case platform::folder_status::failed:
       break;
   }

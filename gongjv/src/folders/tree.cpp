@@ -45,11 +45,16 @@ tree_part part_of(const tree_shape& shape, const tree_share& share) {
   return part_of_tree(shape.layers, shape.per_folder, share);
 }
 
-// The part's folders that exist: none when the folder holding the first layer is missing.
+// Adds the part's folders that exist, and what a build would stop at in the tree: nothing when
+// the folder holding the first layer is missing.
+void count_existing(const tree_shape& shape, const tree_share& share, tree_census& census) {
+  if (folder_exists(base_of(shape))) folders::count_tree(shape, part_of(shape, share), census);
+}
+
 unsigned long long existing_folders(const tree_shape& shape, const tree_share& share) {
-  if (!folder_exists(base_of(shape))) return 0;
-  return folders::walk_tree(shape, part_of(shape, share), folders::walk_mode::count, {})
-      .tally.existing;
+  tree_census census;
+  count_existing(shape, share, census);
+  return census.existing;
 }
 
 tree_result refused(std::string path, std::string reason) {
@@ -104,8 +109,7 @@ tree_result build(const tree_shape& shape, const tree_options& options) {
       options.progress({tally.made + made_above, tally.existing});
     };
   }
-  auto result = folders::walk_tree(shape, part_of(shape, options.share), folders::walk_mode::make,
-                                   walk_options);
+  auto result = folders::make_tree(shape, part_of(shape, options.share), walk_options);
   result.tally.made += made_above;
   return result;
 }
@@ -124,7 +128,7 @@ tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
   const auto part = part_of(shape, share);
   census.folders = folders::part_folders(shape.layers, shape.per_folder, part);
   const auto above = missing_above(shape);
-  if (!alone(shape)) census.existing = existing_folders(shape, share);
+  if (!alone(shape)) count_existing(shape, share, census);
   census.missing = census.folders ? add(above, *census.folders - census.existing) : std::nullopt;
   if (const auto room = free_inodes(first_folder(shape))) {
     census.room = room;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@
 namespace gongjv::folders {
 namespace {
 
+// make: make what is missing (a build); otherwise count what exists (a census).
+enum class walk_mode { make, count };
+
 using platform::open_folder;
 
 // Folder handles open at once, all threads together, below the 64 a walk may hold: a thread
@@ -24,12 +28,16 @@ using platform::open_folder;
 // the shallowest, to open it again by name should the walk come back to it.
 constexpr unsigned handle_budget = 40;
 // Each thread holds one handle more while it opens the next; with the location's folder and
-// the standard streams, 16 threads stay within 64.
-constexpr unsigned most_threads = 16;
+// the standard streams, the threads stay within 64.
+static_assert(most_tree_threads * (std::max(2u, handle_budget / most_tree_threads) + 1) + 4 <= 64);
 // Subtrees handed to the threads: enough per thread that they finish close together.
 constexpr unsigned long long subtrees_per_thread = 16;
 // Names shown of each end of a failed folder's path, when it has more.
 constexpr std::size_t shown_names = 6;
+// Faults a census names; the rest it counts.
+constexpr std::size_t faults_named = 10;
+
+using platform::entry_kind;
 
 // What every thread of one walk shares.
 struct walk_state {
@@ -45,17 +53,27 @@ struct walk_state {
   std::atomic<bool> stop{false};
   std::mutex failure_lock;
   std::optional<tree_result> failure;
+  tree_census faults_found;  // a census's faults
   std::atomic<unsigned long long> made{0}, existing{0};
   std::mutex progress_lock;
 
   tree_tally tally() const { return {made.load(), existing.load()}; }
 
-  void fail(std::string path, platform::folder_failure why) {
+  // A build stops at its first fault; a census counts it and goes on past the folder.
+  void fault(tree_step step, std::string path, platform::folder_failure why) {
     std::lock_guard hold(failure_lock);
-    if (!failure) {
-      failure = tree_result{false, {}, std::move(path), std::move(why.reason), why.error};
+    if (mode == walk_mode::make) {
+      if (!failure) {
+        failure = tree_result{false, {}, std::move(path), std::move(why.reason), why.error, step};
+      }
+      stop = true;
+      return;
     }
-    stop = true;
+    auto& census = faults_found;
+    ++(step == tree_step::make || step == tree_step::link ? census.in_the_way : census.unexamined);
+    if (census.faults.size() < faults_named) {
+      census.faults.push_back({step, std::move(path), std::move(why.reason)});
+    }
   }
 };
 
@@ -125,7 +143,7 @@ class walker {
     platform::folder_failure why;
     if (found && depth < limit_) {
       folder = platform::open_folder_in(*parent, name, why);
-      if (!folder) walk_.fail(path_of(names_to(depth - 1), index), std::move(why));
+      if (!folder) cannot_open(*parent, depth - 1, index, std::move(why));
     }
     if (parent != walk_.base) platform::close_folder(parent);
     if (!folder) return;
@@ -220,8 +238,9 @@ class walker {
       open_folder* next = platform::open_folder_in(*folder, name_of(walk_, at, names[at]), why);
       if (folder != walk_.base) platform::close_folder(folder);
       if (!next) {
-        walk_.fail(path_of(std::vector<int>(names.begin(), names.begin() + at + 1)),
-                   std::move(why));
+        walk_.fault(tree_step::open,
+                    path_of(std::vector<int>(names.begin(), names.begin() + at + 1)),
+                    std::move(why));
         return nullptr;
       }
       folder = next;
@@ -237,23 +256,58 @@ class walker {
       count(false);
       return there;
     }
+    const int index = index_of(walk_, parent_depth, name);
     if (walk_.mode == walk_mode::count) {
-      if (!platform::is_folder_in(parent, name)) return std::nullopt;
+      platform::folder_failure unseen;
+      const auto kind = platform::entry_in(parent, name, unseen);
+      if (kind != entry_kind::folder) {
+        in_the_way(parent_depth, index, kind);
+        return std::nullopt;
+      }
       count(false);
       return there;
     }
     const auto attempt = platform::make_folder_in(parent, name);
-    if (attempt.status == platform::folder_status::made) {
-      count(true);
-      return fresh;
+    switch (attempt.status) {
+      case platform::folder_status::made:
+        count(true);
+        return fresh;
+      case platform::folder_status::exists:
+        count(false);
+        return there;
+      case platform::folder_status::link:
+        in_the_way(parent_depth, index, entry_kind::link);
+        return std::nullopt;
+      default:
+        walk_.fault(tree_step::make, path_of(names_to(parent_depth), index), attempt.failure);
+        return std::nullopt;
     }
-    if (attempt.status == platform::folder_status::exists) {
-      count(false);
-      return there;
+  }
+
+  // A file or a symbolic link where child index of a folder at parent_depth should be, noted
+  // (nothing for a name that is free or cannot be looked at).
+  void in_the_way(int parent_depth, int index, entry_kind kind) {
+    if (kind == entry_kind::link) {
+      walk_.fault(tree_step::link, path_of(names_to(parent_depth), index),
+                  {symbolic_link_in_the_tree,
+                   std::make_error_code(std::errc::too_many_symbolic_link_levels)});
+    } else if (kind == entry_kind::other) {
+      walk_.fault(tree_step::make, path_of(names_to(parent_depth), index),
+                  platform::file_in_the_way());
     }
-    walk_.fail(path_of(names_to(parent_depth), index_of(walk_, parent_depth, name)),
-               attempt.failure);
-    return std::nullopt;
+  }
+
+  // Child index of parent, at parent_depth, could not be opened: a link put in its place after it
+  // was looked at is named as one.
+  void cannot_open(open_folder& parent, int parent_depth, int index,
+                   platform::folder_failure why) {
+    platform::folder_failure unseen;
+    if (platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen) ==
+        entry_kind::link) {
+      in_the_way(parent_depth, index, entry_kind::link);
+    } else {
+      walk_.fault(tree_step::open, path_of(names_to(parent_depth), index), std::move(why));
+    }
   }
 
   // Enters a folder: reads which of its children are there, unless it was just made.
@@ -268,33 +322,65 @@ class walker {
     } else {
       entry.last = walk_.shape.per_folder;
     }
-    if (!entry.fresh) {
-      platform::folder_failure why;
-      const bool read = platform::list_folder(
-          *entry.folder,
-          [&](std::string_view name, platform::entry_kind kind) {
-            const int index = index_of(walk_, entry.depth, name);
-            if (index == 0 || kind == platform::entry_kind::other) return true;
-            if (kind == platform::entry_kind::unknown &&
-                !platform::is_folder_in(*entry.folder, std::string(name))) {
-              return true;
-            }
-            found_.push_back(index);
-            // Once every child is found, the rest of the listing cannot matter.
-            return found_.size() - entry.found_at <
-                   static_cast<std::size_t>(walk_.shape.per_folder);
-          },
-          why);
-      if (!read) {
-        stack_.push_back(entry);
-        walk_.fail(path_of(names_to(entry.depth)), std::move(why));
-        return;
-      }
-      entry.found_end = found_.size();
-      std::sort(found_.begin() + static_cast<long>(entry.found_at), found_.end());
-    }
+    if (!entry.fresh) find_children(entry);
     stack_.push_back(entry);
     keep_within_budget();
+  }
+
+  // The children of the folder that are there, ascending in found_. A folder that cannot be
+  // looked into has its children skipped, having stopped a build or been noted by a census.
+  void find_children(level& entry) {
+    platform::folder_failure why;
+    const auto read = platform::list_folder(
+        *entry.folder,
+        [&](std::string_view name, entry_kind kind) {
+          const int index = index_of(walk_, entry.depth, name);
+          if (index == 0) return true;
+          if (kind == entry_kind::unknown) {
+            kind = platform::entry_in(*entry.folder, std::string(name), why);
+          }
+          if (kind != entry_kind::folder) {
+            // A build finds what is in the way when it tries to make the folder.
+            if (walk_.mode == walk_mode::count && index > entry.child && index <= entry.last) {
+              in_the_way(entry.depth, index, kind);
+            }
+            return true;
+          }
+          found_.push_back(index);
+          // Once every child is found, the rest of the listing cannot matter.
+          return found_.size() - entry.found_at < static_cast<std::size_t>(walk_.shape.per_folder);
+        },
+        why);
+    if (read == platform::listing::failed) {
+      walk_.fault(tree_step::list, path_of(names_to(entry.depth)), std::move(why));
+      entry.child = entry.last;
+      return;
+    }
+    // Entered but not read: a build makes each child by name, as in a folder it has just made; a
+    // census looks each up.
+    if (read == platform::listing::not_permitted && walk_.mode == walk_mode::count) {
+      look_up_children(entry);
+    }
+    entry.found_end = found_.size();
+    std::sort(found_.begin() + static_cast<long>(entry.found_at), found_.end());
+  }
+
+  void look_up_children(level& entry) {
+    for (int index = entry.child + 1; index <= entry.last; ++index) {
+      platform::folder_failure why;
+      const auto kind = platform::entry_in(*entry.folder, name_of(walk_, entry.depth, index), why);
+      if (kind == entry_kind::unknown) {
+        found_.resize(entry.found_at);
+        walk_.fault(tree_step::list, path_of(names_to(entry.depth)), std::move(why));
+        entry.child = entry.last;
+        return;
+      }
+      if (kind == entry_kind::folder) {
+        found_.push_back(index);
+      } else {
+        in_the_way(entry.depth, index, kind);
+      }
+    }
   }
 
   void pop() {
@@ -350,8 +436,9 @@ class walker {
       platform::folder_failure why;
       open_folder* folder = platform::open_folder_in(*top.folder, name, why);
       if (!folder) {
-        walk_.fail(path_of(names_to(top.depth), index), std::move(why));
-        return;
+        cannot_open(*top.folder, top.depth, index, std::move(why));
+        if (walk_.stop) return;
+        continue;
       }
       const wide number =
           top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
@@ -362,20 +449,21 @@ class walker {
   }
 };
 
-}  // namespace
-
-tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode mode,
-                      const tree_options& options) {
-  walk_state walk{shape, mode, options};
+// Walks the part of the tree below the location's folder.
+void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
+  const tree_shape& shape = walk.shape;
   const std::size_t folder = platform::folder_length(shape.location);
   const std::string base(shape.location, 0, folder);
   walk.prefix = shape.location.substr(folder);
   platform::folder_failure why;
   walk.base = platform::open_folder_at(base, why);
-  if (!walk.base) return {false, {}, base, std::move(why.reason), why.error};
+  if (!walk.base) {
+    walk.fault(tree_step::open, base, std::move(why));
+    return;
+  }
 
   const int layers = shape.layers;
-  const unsigned jobs = std::max(1u, std::min(options.jobs, most_threads));
+  const unsigned jobs = std::max(1u, std::min(jobs_asked, most_tree_threads));
   const auto n = static_cast<wide>(shape.per_folder);
   // The layer whose subtrees the threads share: the share's own, or deeper until there are
   // enough of them.
@@ -423,11 +511,30 @@ tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode 
     }
   }
   platform::close_folder(walk.base);
-  if (walk.failure) {
-    walk.failure->tally = walk.tally();
-    return *walk.failure;
+}
+
+}  // namespace
+
+tree_result make_tree(const tree_shape& shape, const tree_part& part, const tree_options& options) {
+  walk_state state{shape, walk_mode::make, options};
+  walk(state, part, options.jobs);
+  if (state.failure) {
+    state.failure->tally = state.tally();
+    return *state.failure;
   }
-  return {true, walk.tally(), {}, {}, {}};
+  return {true, state.tally(), {}, {}, {}};
+}
+
+void count_tree(const tree_shape& shape, const tree_part& part, tree_census& census) {
+  const tree_options options;
+  walk_state state{shape, walk_mode::count, options};
+  walk(state, part, 1);
+  census.existing += state.tally().existing;
+  census.in_the_way += state.faults_found.in_the_way;
+  census.unexamined += state.faults_found.unexamined;
+  for (auto& fault : state.faults_found.faults) {
+    if (census.faults.size() < faults_named) census.faults.push_back(std::move(fault));
+  }
 }
 
 }  // namespace gongjv::folders

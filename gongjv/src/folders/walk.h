@@ -2,16 +2,15 @@
 #pragma once
 
 #include <gongjv>
-#include <string>
 
 namespace gongjv::folders {
 
-// make: make what is missing (a build); otherwise count what exists (a census).
-enum class walk_mode { make, count };
+// Makes what is missing of the part of the tree below shape.location's folder, which exists.
+// The tally's existing counts the part's folders found; made those made.
+tree_result make_tree(const tree_shape& shape, const tree_part& part, const tree_options& options);
 
-// Walks the part of the tree below shape.location's folder, which exists. The tally's
-// existing counts the part's folders found; made those made.
-tree_result walk_tree(const tree_shape& shape, const tree_part& part, walk_mode mode,
-                      const tree_options& options);
+// Adds to census the part's folders that exist below shape.location's folder, and what a build
+// would stop at there; nothing is made.
+void count_tree(const tree_shape& shape, const tree_part& part, tree_census& census);
 
 }  // namespace gongjv::folders

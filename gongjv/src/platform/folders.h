@@ -11,9 +11,10 @@ namespace gongjv::platform {
 
 // One attempt at one folder; parents are not made. exists means a folder is there already;
 // missing_parent that the folder above is missing or is no folder (so that a caller climbing to
-// the first folder it can make finds the file in the way); something else of that name in the
+// the first folder it can make finds the file in the way); link that a symbolic link has the
+// name (make_folder_in alone: a tree never goes through one); something else of that name in the
 // way is failed.
-enum class folder_status { made, exists, missing_parent, failed };
+enum class folder_status { made, exists, missing_parent, link, failed };
 
 // Why a primitive failed: the system's message and its code (the library's own words and a
 // std::errc where the system gave none).
@@ -45,25 +46,32 @@ bool free_inodes(const std::string& folder, unsigned long long& count);
 // each back end.
 struct open_folder;
 
-// Opens the folder at path ("" for the current one); null, with why, when it
-// cannot be opened.
+// Opens the folder at path ("" for the current one), following symbolic links as a path does;
+// null, with why, when it cannot be opened. A folder that may be entered but not
+// read is opened for entering alone (see list_folder).
 open_folder* open_folder_at(const std::string& path, folder_failure& failure);
 
-// The folder name in parent: opened, or made (one attempt; exists when a folder is there).
+// The folder name in parent, never through a symbolic link: opened as open_folder_at opens, or
+// made (one attempt; exists when a folder is there).
 open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure);
 folder_attempt make_folder_in(open_folder& parent, const std::string& name);
 
-// Whether name in parent is a folder, following a symbolic link as a path would.
-bool is_folder_in(open_folder& parent, const std::string& name);
+// What stands at a name: a listing says folder, link or other, or unknown when the file system
+// does not say; entry_in says missing, or unknown with why when it cannot look.
+enum class entry_kind { folder, link, other, missing, unknown };
+entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure& failure);
 
-// Each entry of folder, once, with its kind as the listing tells it: unknown for a symbolic
-// link or when the file system does not say (is_folder_in tells); the listing ends early when
+// What make_folder_in says of a name taken by a file.
+folder_failure file_in_the_way();
+
+// Each entry of folder, once, with its kind as the listing tells it; the listing ends early when
 // each returns false. An open folder is listed once: the listing reads on from where the last
-// one stopped. False, with why, when the folder cannot be read.
-enum class entry_kind { folder, other, unknown };
-bool list_folder(open_folder& folder,
-                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 folder_failure& failure);
+// one stopped. not_permitted when the folder may be entered but not read (its entries can still
+// be reached by name), failed with why when reading it fails.
+enum class listing { read, not_permitted, failed };
+listing list_folder(open_folder& folder,
+                    const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                    folder_failure& failure);
 
 void close_folder(open_folder* folder);
 

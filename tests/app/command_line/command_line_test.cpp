@@ -1,6 +1,8 @@
 // wenjian run from its arguments, as scripts run it: the real program on the real file system.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -140,6 +142,8 @@ TEST_F(command_line_test, help_and_version_go_to_standard_output) {
   EXPECT_THAT(help.standard_output,
               StartsWith("Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"));
   EXPECT_THAT(help.standard_output, HasSubstr("--part launcher"));
+  EXPECT_THAT(help.standard_output, HasSubstr("(1 to 1024 accepted,\n                   at most " +
+                                              std::to_string(most_tree_threads) + " run;"));
   EXPECT_EQ(help.status, 0);
   std::istringstream lines(help.standard_output);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -199,6 +203,66 @@ TEST_F(command_line_test, a_dry_run_counts_a_half_made_tree_and_makes_nothing) {
   EXPECT_THAT(fresh.standard_output,
               StartsWith("folders in the tree: 86\nalready there: 0\nto be made: 86\n"));
   EXPECT_EQ(names(), before);
+}
+
+// What a run would stop at, a dry run names in the same words, with status 1: a file or a
+// symbolic link where a folder of the tree should be.
+TEST_F(command_line_test, a_dry_run_names_what_is_in_the_way_as_the_run_would) {
+  ASSERT_EQ(wenjian({"2", "2", "t/"}).status, 0);
+  std::filesystem::remove_all(path("t/w2"));
+  write("t/w2", "a file");
+  std::filesystem::create_directory(path("outside"));
+  std::filesystem::remove_all(path("t/w1/w2"));
+  std::filesystem::create_directory_symlink("../../outside", path("t/w1/w2"));
+  const std::string said =
+      "wenjian: cannot make t/w2/: Not a directory\n"
+      "wenjian: t/w1/w2/ is a symbolic link, not a folder\n";
+  const auto dry = wenjian({"--dry-run", "2", "2", "t/"});
+  EXPECT_EQ(dry.standard_output,
+            "folders in the tree: 6\nalready there: 2\nto be made: 4\n"
+            "room: " +
+                dry.standard_output.substr(dry.standard_output.find("room: ") + 6));
+  EXPECT_EQ(dry.standard_error, said);
+  EXPECT_EQ(dry.status, 1);
+  const auto run = wenjian({"2", "2", "t/"});
+  EXPECT_EQ(run.standard_error, "wenjian: t/w1/w2/ is a symbolic link, not a folder\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
+}
+
+// Run as nobody: folders that may be entered but not read (0300) are completed by name, and
+// counted by name; one that cannot be looked into at all is said to be so.
+TEST_F(command_line_test, folders_that_cannot_be_read_are_completed_by_name) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  const std::string setpriv = testing::on_path("setpriv");
+  if (setpriv.empty()) GTEST_SKIP() << "setpriv (Debian package util-linux) is missing";
+  const auto as_nobody = [&](std::vector<std::string> arguments) {
+    const std::vector<std::string> nobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             testing::wenjian_program};
+    arguments.insert(arguments.begin(), nobody.begin(), nobody.end());
+    return run(setpriv, arguments);
+  };
+  ASSERT_EQ(wenjian({"2", "2", "t/"}).status, 0);
+  std::filesystem::remove_all(path("t/w2/w1"));
+  for (const char* folder : {"t/w2", "t/w1", "t"}) {
+    ASSERT_EQ(::chown(path(folder).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path(folder).c_str(), 0300), 0);
+  }
+  EXPECT_THAT(as_nobody({"--dry-run", "2", "2", "t/"}).standard_output,
+              StartsWith("folders in the tree: 6\nalready there: 5\nto be made: 1\n"));
+  const auto made = as_nobody({"--stats", "2", "2", "t/"});
+  EXPECT_THAT(made.standard_output, StartsWith("made 1 folders, 5 already there"));
+  EXPECT_EQ(made.standard_error, "");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(as_nobody({"2", "2", "t/"}).status, 0);
+
+  ASSERT_EQ(::chmod(path("t/w1").c_str(), 0), 0);
+  const auto blind = as_nobody({"--dry-run", "2", "2", "t/"});
+  EXPECT_THAT(blind.standard_output, StartsWith("folders in the tree: 6\nalready there: 4\n"));
+  EXPECT_EQ(blind.standard_error,
+            "wenjian: cannot list t/w1/: Permission denied\n"
+            "wenjian: could not look inside 1 folder; the folders below it count as to be made\n");
+  EXPECT_EQ(blind.status, 1);
 }
 
 // On a file system of 100 inodes, 99 of them free.

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -280,6 +281,98 @@ TEST_F(tree_test, a_tree_of_another_owner_is_completed_too) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(survey_tree(shape).missing, 0u);
+}
+
+// A symbolic link where a folder of the tree should be, at the top, in the middle and at the
+// bottom: the walk stops there and names it, on one thread or four, and nothing is made through
+// it; a census finds it too.
+class tree_link_test : public tree_test, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(tree_link_test, stops_at_a_link_in_the_tree_and_makes_nothing_through_it) {
+  const std::string link = GetParam();
+  std::filesystem::create_directory(temp_.at("outside"));
+  std::filesystem::create_directories(
+      temp_.at("t/" + link).substr(0, temp_.at("t/" + link).rfind('/')));
+  std::filesystem::create_directory_symlink(temp_.at("outside"), temp_.at("t/" + link));
+  for (unsigned jobs : {1u, 4u}) {
+    const auto result = build_tree({3, 3, temp_.at("t/")}, {jobs, {}, {}});
+    EXPECT_FALSE(result.complete) << jobs;
+    EXPECT_EQ(result.failed_step, tree_step::link) << jobs;
+    EXPECT_EQ(result.failed_path, temp_.at("t/" + link + "/")) << jobs;
+    EXPECT_EQ(result.reason, symbolic_link_in_the_tree);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.at("outside"))) << jobs;
+  }
+  const auto census = survey_tree({3, 3, temp_.at("t/")});
+  EXPECT_EQ(census.in_the_way, 1u);
+  ASSERT_EQ(census.faults.size(), 1u);
+  EXPECT_EQ(census.faults[0].step, tree_step::link);
+  EXPECT_EQ(census.faults[0].path, temp_.at("t/" + link + "/"));
+}
+
+INSTANTIATE_TEST_SUITE_P(places, tree_link_test, ::testing::Values("w1", "w2/w3", "w3/w3/w2"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '/', '_');
+                           return name;
+                         });
+
+// The location itself may be a link, or lie below one, as given.
+TEST_F(tree_test, a_location_through_a_link_is_built) {
+  std::filesystem::create_directory(temp_.at("real"));
+  std::filesystem::create_directory_symlink(temp_.at("real"), temp_.at("link"));
+  const auto result = build_tree({2, 2, temp_.at("link/t/")});
+  ASSERT_TRUE(result.complete) << result.reason;
+  EXPECT_EQ(result.tally.made, 7u);
+  EXPECT_TRUE(std::filesystem::is_directory(temp_.at("real/t/w2/w2")));
+}
+
+// A file where a folder of the tree should be: the census names it as the build would.
+TEST_F(tree_test, a_census_names_a_file_in_the_place_of_a_folder) {
+  ASSERT_TRUE(build_tree({2, 2, temp_.at()}).complete);
+  std::filesystem::remove_all(temp_.at("w2"));
+  temp_.write_file(temp_.at("w2"), "");
+  const auto census = survey_tree({2, 2, temp_.at()});
+  EXPECT_EQ(census.existing, 3u);
+  EXPECT_EQ(census.in_the_way, 1u);
+  ASSERT_EQ(census.faults.size(), 1u);
+  EXPECT_EQ(census.faults[0].step, tree_step::make);
+  EXPECT_EQ(census.faults[0].path, temp_.at("w2/"));
+  EXPECT_EQ(census.faults[0].reason, build_tree({2, 2, temp_.at()}).reason);
+}
+
+// Folders that may be entered but not read (0300), the location among them, as mkdir -p goes
+// through them: a run that may not list them completes the tree by name, and the census counts
+// by name; a folder that cannot be entered either is said to be unexamined.
+TEST_F(tree_test, folders_that_cannot_be_read_are_completed_by_name) {
+  if (geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  const std::string location = temp_.at("t/");
+  const tree_shape shape{2, 3, location};
+  ASSERT_TRUE(build_tree(shape).complete);
+  std::filesystem::remove_all(temp_.at("t/w2/w2"));
+  ASSERT_EQ(chown(temp_.at("t").c_str(), 65534, 65534), 0);
+  for (const char* folder : {"t/w1", "t/w2", "t/w3"}) {
+    ASSERT_EQ(chown(temp_.at(folder).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(temp_.at(folder).c_str(), 0300), 0);
+  }
+  ASSERT_EQ(chmod(temp_.at("t").c_str(), 0300), 0);
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+        const auto census = survey_tree(shape);
+        if (census.existing != 11 || census.missing != 1u || !census.faults.empty()) std::_Exit(4);
+        const auto made = build_tree(shape);
+        if (!made.complete || made.tally.made != 1 || made.tally.existing != 11) std::_Exit(5);
+        const auto again = build_tree(shape, {2, {}, {}});
+        if (!again.complete || again.tally.existing != 12) std::_Exit(6);
+        if (chmod(temp_.at("t/w3").c_str(), 0) != 0) std::_Exit(7);
+        const auto blind = survey_tree(shape);
+        if (blind.unexamined != 1 || blind.existing != 9 || blind.faults.size() != 1 ||
+            blind.faults[0].path != temp_.at("t/w3/")) {
+          std::_Exit(8);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // 100,000 layers: far past the longest path, with few descriptors and little memory.

@@ -15,6 +15,7 @@ namespace gongjv::platform {
 
 struct open_folder {
   int descriptor = -1;
+  bool readable = true;  // false when opened for entering alone
 };
 
 namespace {
@@ -38,32 +39,59 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 std::atomic<bool> keep_access_times{true};
 #endif
 
-int open_folder_descriptor(int parent, const char* name) {
+int open_for_reading(int parent, const char* name, int flags) {
 #ifdef O_NOATIME
   if (keep_access_times.load(std::memory_order_relaxed)) {
-    const int descriptor = ::openat(parent, name, folder_flags | O_NOATIME);
+    const int descriptor = ::openat(parent, name, flags | O_NOATIME);
     if (descriptor >= 0 || errno != EPERM) return descriptor;
     keep_access_times.store(false, std::memory_order_relaxed);
   }
 #endif
-  return ::openat(parent, name, folder_flags);
+  return ::openat(parent, name, flags);
 }
 
-open_folder* held(int descriptor, folder_failure& failure) {
+// A folder that may be entered but not read (mode 0300, say) is opened for entering alone, as
+// mkdir -p goes through it: the folders in it are then made and found by name.
+open_folder* open_folder_descriptor(int parent, const char* name, int flags,
+                                    folder_failure& failure) {
+  int descriptor = open_for_reading(parent, name, folder_flags | flags);
+  bool readable = true;
+#ifdef O_PATH
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::openat(parent, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+    readable = false;
+    if (descriptor < 0) errno = EACCES;
+  }
+#endif
   if (descriptor < 0) {
     failure = system_failure(errno);
     return nullptr;
   }
-  return new open_folder{descriptor};
+  return new open_folder{descriptor, readable};
 }
 
 entry_kind kind_of(unsigned char type) {
-  if (type == DT_DIR) return entry_kind::folder;
-  return type == DT_LNK || type == DT_UNKNOWN ? entry_kind::unknown : entry_kind::other;
+  switch (type) {
+    case DT_DIR:
+      return entry_kind::folder;
+    case DT_LNK:
+      return entry_kind::link;
+    case DT_UNKNOWN:
+      return entry_kind::unknown;
+    default:
+      return entry_kind::other;
+  }
 }
 
 bool is_dot_or_dot_dot(std::string_view name) {
   return name == "." || name == "..";
+}
+
+// A listing that failed with errno.
+listing refusal(folder_failure& failure) {
+  if (errno == EACCES) return listing::not_permitted;
+  failure = system_failure(errno);
+  return listing::failed;
 }
 
 }  // namespace
@@ -96,63 +124,84 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
 }
 
 open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
-  return held(open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str()), failure);
+  return open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str(), 0, failure);
 }
 
+// O_NOFOLLOW: a link put in a folder's place, even between a look and the open, is not entered.
 open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure) {
-  return held(open_folder_descriptor(parent.descriptor, name.c_str()), failure);
+  return open_folder_descriptor(parent.descriptor, name.c_str(), O_NOFOLLOW, failure);
 }
 
 folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   if (::mkdirat(parent.descriptor, name.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
-  if (error == EEXIST && is_folder_in(parent, name)) return {folder_status::exists, {}};
+  if (error == EEXIST) {
+    folder_failure unseen;
+    switch (entry_in(parent, name, unseen)) {
+      case entry_kind::folder:
+        return {folder_status::exists, {}};
+      case entry_kind::link:
+        return {folder_status::link, {}};
+      default:
+        break;
+    }
+  }
   return {folder_status::failed, making_failure(error)};
 }
 
-bool is_folder_in(open_folder& parent, const std::string& name) {
+folder_failure file_in_the_way() {
+  return making_failure(EEXIST);
+}
+
+entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure& failure) {
   struct stat found;
-  return ::fstatat(parent.descriptor, name.c_str(), &found, 0) == 0 && S_ISDIR(found.st_mode);
+  if (::fstatat(parent.descriptor, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return entry_kind::missing;
+    failure = system_failure(errno);
+    return entry_kind::unknown;
+  }
+  if (S_ISDIR(found.st_mode)) return entry_kind::folder;
+  return S_ISLNK(found.st_mode) ? entry_kind::link : entry_kind::other;
 }
 
 #ifdef __linux__
 // The entries come straight from getdents64, with no listing stream to set up for a folder read
 // once, and a folder whose wanted entries are all found is read no further.
-bool list_folder(open_folder& folder,
-                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 folder_failure& failure) {
+listing list_folder(open_folder& folder,
+                    const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                    folder_failure& failure) {
+  if (!folder.readable) return listing::not_permitted;
   alignas(dirent64) char entries[32768];
   for (;;) {
     const ssize_t length = ::getdents64(folder.descriptor, entries, sizeof entries);
-    if (length == 0) return true;
-    if (length < 0) {
-      failure = system_failure(errno);
-      return false;
-    }
+    if (length == 0) return listing::read;
+    if (length < 0) return refusal(failure);
     for (ssize_t at = 0; at < length;) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) return true;
+      if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) return listing::read;
     }
   }
 }
 #else
-bool list_folder(open_folder& folder,
-                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 folder_failure& failure) {
+listing list_folder(open_folder& folder,
+                    const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                    folder_failure& failure) {
+  if (!folder.readable) return listing::not_permitted;
   // The stream takes a descriptor of its own, so that the folder's stays open after it.
   const int own = ::dup(folder.descriptor);
-  DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
-  if (!listing) {
-    failure = system_failure(errno);
+  DIR* stream = own < 0 ? nullptr : ::fdopendir(own);
+  if (!stream) {
+    const int error = errno;
     if (own >= 0) ::close(own);
-    return false;
+    errno = error;
+    return refusal(failure);
   }
   int error = 0;
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(listing);
+    const dirent* entry = ::readdir(stream);
     if (!entry) {
       error = errno;
       break;
@@ -160,9 +209,9 @@ bool list_folder(open_folder& folder,
     const std::string_view name = entry->d_name;
     if (!is_dot_or_dot_dot(name) && !each(name, kind_of(entry->d_type))) break;
   }
-  ::closedir(listing);
-  if (error != 0) failure = system_failure(error);
-  return error == 0;
+  ::closedir(stream);
+  errno = error;
+  return error == 0 ? listing::read : refusal(failure);
 }
 #endif
 

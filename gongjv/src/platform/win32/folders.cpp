@@ -104,6 +104,12 @@ bool is_folder(const std::wstring& path) {
   return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A reparse point (a symbolic link or a junction) is a link: a tree never goes through one.
+entry_kind kind_of(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return entry_kind::link;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? entry_kind::folder : entry_kind::other;
+}
+
 }  // namespace
 
 open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
@@ -126,10 +132,15 @@ open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
   return new open_folder{std::move(full)};
 }
 
+// The folder is held by its path, so a link is looked for when it is entered.
 open_folder* open_folder_in(open_folder& parent, const std::string& name, folder_failure& failure) {
   std::wstring path = parent.path + wide_path(name) + L'\\';
   if (path.size() > longest_path) {
     failure = too_long();
+    return nullptr;
+  }
+  if (entry_in(parent, name, failure) != entry_kind::folder) {
+    if (failure.reason.empty()) failure = system_failure(ERROR_DIRECTORY);
     return nullptr;
   }
   return new open_folder{std::move(path)};
@@ -140,44 +151,58 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
   if (path.size() + 1 > longest_path) return {folder_status::failed, too_long()};
   if (CreateDirectoryW(path.c_str(), nullptr)) return {folder_status::made, {}};
   const DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS && is_folder(path)) return {folder_status::exists, {}};
+  if (error == ERROR_ALREADY_EXISTS) {
+    const DWORD found = GetFileAttributesW(path.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES && kind_of(found) == entry_kind::folder) {
+      return {folder_status::exists, {}};
+    }
+    if (found != INVALID_FILE_ATTRIBUTES && kind_of(found) == entry_kind::link) {
+      return {folder_status::link, {}};
+    }
+  }
   return {folder_status::failed, system_failure(error)};
 }
 
-bool is_folder_in(open_folder& parent, const std::string& name) {
-  return is_folder(parent.path + wide_path(name));
+folder_failure file_in_the_way() {
+  return system_failure(ERROR_ALREADY_EXISTS);
 }
 
-bool list_folder(open_folder& folder,
-                 const std::function<bool(std::string_view name, entry_kind kind)>& each,
-                 folder_failure& failure) {
+entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure& failure) {
+  const DWORD found = GetFileAttributesW((parent.path + wide_path(name)).c_str());
+  if (found != INVALID_FILE_ATTRIBUTES) return kind_of(found);
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return entry_kind::missing;
+  failure = system_failure(error);
+  return entry_kind::unknown;
+}
+
+listing list_folder(open_folder& folder,
+                    const std::function<bool(std::string_view name, entry_kind kind)>& each,
+                    folder_failure& failure) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileExW((folder.path + L'*').c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
-    failure = system_failure(GetLastError());
-    return false;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return listing::not_permitted;
+    failure = system_failure(error);
+    return listing::failed;
   }
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    const DWORD attributes = found.dwFileAttributes;
-    const bool more = each(from_wide(name, text_code_page()),
-                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry_kind::unknown
-                           : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? entry_kind::folder
-                                                                       : entry_kind::other);
-    if (!more) {
+    if (!each(from_wide(name, text_code_page()), kind_of(found.dwFileAttributes))) {
       FindClose(search);
-      return true;
+      return listing::read;
     }
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) {
     failure = system_failure(error);
-    return false;
+    return listing::failed;
   }
-  return true;
+  return listing::read;
 }
 
 void close_folder(open_folder* folder) {
