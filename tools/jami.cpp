@@ -1,6 +1,8 @@
 // jami: the command-line front end of the jami cipher. Files are encrypted raw; standard input
 // and output carry the hex form. Exit status 0 on success, 1 on failure, 2 on wrong usage.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <gongjv>
 #include <initializer_list>
@@ -66,12 +68,18 @@ int usage_error(std::string_view message, std::string_view detail = {}) {
   return wrong_usage;
 }
 
+int cannot_write_standard_output(std::string_view reason) {
+  return fail("cannot write standard output: ", reason);
+}
+
+// After std::cout failed: the reason the failed write left.
 int cannot_write_standard_output() {
-  return fail("cannot write standard output");
+  return cannot_write_standard_output(errno ? std::strerror(errno) : "the stream failed");
 }
 
 // What the user asked to see; when it cannot be written, the command has failed.
 int print(std::string_view text) {
+  errno = 0;
   if (!std::cout.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
     return cannot_write_standard_output();
   }
@@ -113,7 +121,10 @@ int verify(const std::string& path) {
   return unreadable;
 }
 
-int report(stream_outcome outcome) {
+// Runs encode or decode and says how it went.
+int report(stream_outcome (*command)(std::string& detail)) {
+  std::string detail;
+  const stream_outcome outcome = command(detail);
   switch (outcome) {
     case stream_outcome::done:
       return success;
@@ -122,16 +133,18 @@ int report(stream_outcome outcome) {
     case stream_outcome::not_hex_form:
       return fail("standard input is not the hex form of an encrypted text");
     case stream_outcome::cannot_read:
-      return fail("cannot read standard input");
+      return fail("cannot read standard input: ", detail);
     case stream_outcome::cannot_write:
-      return cannot_write_standard_output();
+      return cannot_write_standard_output(detail);
     case stream_outcome::out_of_memory:
-      return fail("standard input does not fit in the memory this process may use");
+      if (detail.empty()) return fail("out of memory");
+      return fail("standard input does not fit in the memory this process may use, ", detail);
   }
   return failure;
 }
 
 int self_test() {
+  errno = 0;
   const bool passed = gongjv::jami::test();
   // The report went out through std::cout, which keeps the first failure to write.
   if (!std::cout.flush()) return cannot_write_standard_output();
@@ -144,6 +157,9 @@ int run_command(std::vector<std::string> arguments) {
   auto takes = [&](std::size_t operands) { return arguments.size() - 2 == operands; };
   name_standard_streams(command, arguments);
 
+  for (int i = 2; i < count; ++i) {
+    if (*arguments[i] == '\0') return usage_error("a file name is empty");
+  }
   if ((command == "--help" || command == "-h") && takes(0)) return print(usage);
   if (command == "--version" && takes(0)) return print("jami " JAMI_VERSION "\n");
   if (command == "encrypt" && takes(2))
@@ -151,8 +167,8 @@ int run_command(std::vector<std::string> arguments) {
   if (command == "decrypt" && takes(2))
     return gongjv::jami::decryptFile(arguments[2], arguments[3]) ? success : failure;
   if (command == "verify" && takes(1)) return verify(arguments[2]);
-  if (command == "encode" && takes(0)) return report(gongjv::detail::encode_standard_input());
-  if (command == "decode" && takes(0)) return report(gongjv::detail::decode_standard_input());
+  if (command == "encode" && takes(0)) return report(gongjv::detail::encode_standard_input);
+  if (command == "decode" && takes(0)) return report(gongjv::detail::decode_standard_input);
   if (command == "selftest" && takes(0)) return self_test();
 
   for (std::string_view known : {"encrypt", "decrypt", "verify", "encode", "decode", "selftest",

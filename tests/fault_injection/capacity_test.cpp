@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The root folder and the old output take both inodes: the new file finds none.
         capacity_case{"tmpfs_without_a_free_inode",
                       "mount -t tmpfs -o size=1m,nr_inodes=2 tmpfs small", "", 1 << 10,
-                      "无法打开输出文件: small/out: No space left on device\n"}),
+                      "无法打开输出文件: small/out: its folder cannot take the new file that "
+                      "replaces it (an output is replaced whole, never written in place): No space "
+                      "left on device\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // file is left. Adding a case is one line of the table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <gongjv>
 #include <ostream>
 #include <set>
@@ -59,16 +61,21 @@ TEST_P(jami_under_faults, give_the_right_status_and_message_and_leave_no_partial
   EXPECT_EQ(names(), (std::set<std::string>{"in", "in.enc", "out"}));
 }
 
+// What a message adds when the output file could be written but its folder takes no new file.
+const std::string folder_refuses =
+    "its folder cannot take the new file that replaces it (an output is replaced whole, never "
+    "written in place): ";
+
 INSTANTIATE_TEST_SUITE_P(fault_injection, jami_under_faults,
                          ::testing::Values(
                              // clang-format off
 jami_fault{"input_not_opened", "open:EACCES", {"encrypt", "in", "out"}, 1, "无法打开输入文件: in: Permission denied\n", old_kept},
 jami_fault{"input_not_read", "read:EIO", {"encrypt", "in", "out"}, 1, "无法读取输入文件: in: Input/output error\n", old_kept},
 jami_fault{"read_interrupted_once", "read:EINTR:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
-jami_fault{"output_folder_not_opened", "open:EACCES:1", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: Permission denied\n", old_kept},
-jami_fault{"no_room_for_a_new_file", "openat:ENOSPC", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: No space left on device\n", old_kept},
+jami_fault{"output_folder_not_opened", "open:EACCES:1", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: " + folder_refuses + "Permission denied\n", old_kept},
+jami_fault{"no_room_for_a_new_file", "openat:ENOSPC", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: " + folder_refuses + "No space left on device\n", old_kept},
 jami_fault{"no_unnamed_files_here", "openat:EOPNOTSUPP:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
-jami_fault{"no_new_files_at_all", "openat:EOPNOTSUPP", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: Operation not supported\n", old_kept},
+jami_fault{"no_new_files_at_all", "openat:EOPNOTSUPP", {"encrypt", "in", "out"}, 1, "无法打开输出文件: out: " + folder_refuses + "Operation not supported\n", old_kept},
 jami_fault{"disk_full", "write:ENOSPC", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: No space left on device\n", old_kept},
 jami_fault{"quota_exceeded", "write:EDQUOT", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Disk quota exceeded\n", old_kept},
 jami_fault{"device_fails_a_write", "write:EIO", {"encrypt", "in", "out"}, 1, "无法写入输出文件: out: Input/output error\n", old_kept},
@@ -119,6 +126,22 @@ wenjian_fault{"disk_full_at_once", "mkdir:ENOSPC", "1\n2\ntree/\n", "No space le
 wenjian_fault{"refused_at_the_third", "mkdir:EACCES:1,mkdirat:EACCES:1", "1\n2\ntree/\n", "Permission denied", "tree/w2/"}  // clang-format on
                              ),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder of the tree that becomes a link to another folder between the listing that showed it
+// and its opening: the walk does not go through it.
+TEST_F(programs_in_a_folder, a_link_swapped_in_before_a_folder_is_opened_is_not_followed) {
+  std::filesystem::create_directories(path("t/w1"));
+  std::filesystem::create_directory(path("outside"));
+  std::filesystem::create_directory_symlink("../outside", path("t/w1.swap"));
+  ::setenv("GONGJV_SWAP_AT_OPEN", "w1", 1);
+  // Preloaded, failing no call.
+  auto run = this->run(wenjian_program, {"2", "2", "t/"}, "openat:EIO:0:0");
+  ::unsetenv("GONGJV_SWAP_AT_OPEN");
+  EXPECT_EQ(run.standard_error, "wenjian: t/w1/ is a symbolic link, not a folder\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("t/w1")));
+  EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
+}
 
 }  // namespace
 }  // namespace gongjv::testing

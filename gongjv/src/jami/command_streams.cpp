@@ -27,6 +27,12 @@ constexpr const char* standard_output = "/dev/stdout";
 // What a pipe holds: the least room worth a read when standard input does not tell its size.
 constexpr std::size_t read_step = std::size_t{1} << 16;
 
+// outcome, with the system's reason for it in reason.
+stream_outcome failed(stream_outcome outcome, const std::error_code& error, std::string& reason) {
+  reason = error.message();
+  return outcome;
+}
+
 // count + extra bytes as a size; SIZE_MAX, which no memory holds, when they do not fit one.
 std::size_t room_for(std::uint64_t count, std::size_t extra) {
   return count <= SIZE_MAX - extra ? static_cast<std::size_t>(count) + extra : SIZE_MAX;
@@ -35,9 +41,9 @@ std::size_t room_for(std::uint64_t count, std::size_t extra) {
 // Reads standard input to its end into memory at [lead, lead + size), with trail bytes free
 // behind it.
 stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size_t trail,
-                                std::size_t& size) {
+                                std::size_t& size, std::string& reason) {
   const auto opened = platform::open_input(standard_input);
-  if (opened.error) return stream_outcome::cannot_read;
+  if (opened.error) return failed(stream_outcome::cannot_read, opened.error, reason);
   const platform::file input = opened.f;
   if (const std::uint64_t left = opened.size) {
     // One byte more than the file holds lets the read that finds its end do so without growing.
@@ -55,16 +61,16 @@ stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size
     }
     const auto got = platform::read_some(input, memory.data() + lead + size,
                                          memory.size() - lead - size - trail);
-    if (got.error) return stream_outcome::cannot_read;
+    if (got.error) return failed(stream_outcome::cannot_read, got.error, reason);
     if (got.count == 0) return stream_outcome::done;
     size += got.count;
   }
 }
 
 // The hex form of bytes[0, size) and a line end on standard output.
-bool write_hex_line(const unsigned char* bytes, std::size_t size) {
+stream_outcome write_hex_line(const unsigned char* bytes, std::size_t size, std::string& reason) {
   const auto output = platform::open_output(standard_output);
-  if (output.error) return false;
+  if (output.error) return failed(stream_outcome::cannot_write, output.error, reason);
   const auto text = std::make_unique_for_overwrite<char[]>(hex_piece + 1);
   for (std::size_t done = 0; done < size;) {
     const std::size_t n = std::min(hex_piece / 2, size - done);
@@ -72,17 +78,18 @@ bool write_hex_line(const unsigned char* bytes, std::size_t size) {
     done += n;
     std::size_t length = 2 * n;
     if (done == size) text[length++] = '\n';
-    if (platform::write_all(output.f, reinterpret_cast<const unsigned char*>(text.get()), length)) {
-      return false;
+    if (auto error = platform::write_all(
+            output.f, reinterpret_cast<const unsigned char*>(text.get()), length)) {
+      return failed(stream_outcome::cannot_write, error, reason);
     }
   }
-  return true;
+  return stream_outcome::done;
 }
 
 // Reads the hex form on standard input into the bytes it spells, at memory[0, size).
-stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
+stream_outcome read_hex_input(text_memory& memory, std::size_t& size, std::string& reason) {
   const auto opened = platform::open_input(standard_input);
-  if (opened.error) return stream_outcome::cannot_read;
+  if (opened.error) return failed(stream_outcome::cannot_read, opened.error, reason);
   const platform::file input = opened.f;
   // A file says how much room its bytes need; the room is not mapped ahead, so that a text that
   // is no hex form fails at its first bad piece, having cost no more than that.
@@ -95,7 +102,7 @@ stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
   for (;;) {
     const auto got =
         platform::read_some(input, reinterpret_cast<unsigned char*>(text.get()), hex_piece);
-    if (got.error) return stream_outcome::cannot_read;
+    if (got.error) return failed(stream_outcome::cannot_read, got.error, reason);
     if (got.count == 0) break;
     const std::size_t piece = got.count;
     if (!memory.make_room(size + (piece + 1) / 2)) return stream_outcome::out_of_memory;
@@ -105,35 +112,53 @@ stream_outcome read_hex_input(text_memory& memory, std::size_t& size) {
   return reader.complete() ? stream_outcome::done : stream_outcome::not_hex_form;
 }
 
-}  // namespace
+// Says which limit the text passed, when one did.
+stream_outcome memory_outcome(const text_memory& memory, stream_outcome outcome,
+                              std::string& detail) {
+  if (const auto bound = memory.past_bound(); outcome == stream_outcome::out_of_memory && bound) {
+    detail = memory_bound_text(*bound);
+  }
+  return outcome;
+}
 
-stream_outcome encode_standard_input() noexcept try {
-  text_memory envelope;
+stream_outcome encode_text(text_memory& envelope, std::string& reason) {
   std::size_t plain_size = 0;
   // The plain text goes where the envelope will hold it: behind the marker, with room for the
   // rounds' checksums after it.
   constexpr std::size_t lead = 1, trail = envelope_size(1) - lead - 1;
-  const stream_outcome read = read_whole_input(envelope, lead, trail, plain_size);
+  const stream_outcome read = read_whole_input(envelope, lead, trail, plain_size, reason);
   if (read != stream_outcome::done) return read;
   if (plain_size == 0) return stream_outcome::empty_input;
   seal_in_place(envelope.data(), plain_size);
-  return write_hex_line(envelope.data(), envelope_size(plain_size)) ? stream_outcome::done
-                                                                    : stream_outcome::cannot_write;
-} catch (const std::bad_alloc&) {
-  return stream_outcome::out_of_memory;
+  return write_hex_line(envelope.data(), envelope_size(plain_size), reason);
 }
 
-stream_outcome decode_standard_input() noexcept try {
-  text_memory envelope;
+stream_outcome decode_text(text_memory& envelope, std::string& reason) {
   std::size_t size = 0;
-  const stream_outcome read = read_hex_input(envelope, size);
+  const stream_outcome read = read_hex_input(envelope, size, reason);
   if (read != stream_outcome::done) return read;
   const std::size_t plain_size = open_in_place(envelope.data(), size);
   if (plain_size == 0) return stream_outcome::not_hex_form;
   const auto output = platform::open_output(standard_output);
-  return output.error || platform::write_all(output.f, envelope.data() + 1, plain_size)
-             ? stream_outcome::cannot_write
-             : stream_outcome::done;
+  if (output.error) return failed(stream_outcome::cannot_write, output.error, reason);
+  if (auto error = platform::write_all(output.f, envelope.data() + 1, plain_size)) {
+    return failed(stream_outcome::cannot_write, error, reason);
+  }
+  return stream_outcome::done;
+}
+
+}  // namespace
+
+stream_outcome encode_standard_input(std::string& detail) noexcept try {
+  text_memory envelope;
+  return memory_outcome(envelope, encode_text(envelope, detail), detail);
+} catch (const std::bad_alloc&) {
+  return stream_outcome::out_of_memory;
+}
+
+stream_outcome decode_standard_input(std::string& detail) noexcept try {
+  text_memory envelope;
+  return memory_outcome(envelope, decode_text(envelope, detail), detail);
 } catch (const std::bad_alloc&) {
   return stream_outcome::out_of_memory;
 }

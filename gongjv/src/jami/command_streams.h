@@ -2,6 +2,8 @@
 // once: peak memory is about its size plus a few MiB, however it arrives.
 #pragma once
 
+#include <string>
+
 namespace gongjv::detail {
 
 enum class stream_outcome {
@@ -13,11 +15,14 @@ enum class stream_outcome {
   out_of_memory,  // the text does not fit in the memory the process may have
 };
 
-// Standard input's envelope, in hex and a line end, on standard output.
-stream_outcome encode_standard_input() noexcept;
+// Standard input's envelope, in hex and a line end, on standard output. detail tells more of a
+// failure: the system's reason when standard input cannot be read or standard output written;
+// out of memory, the limit the text passed (see memory_bound_text), or nothing when the system
+// refused memory below it.
+stream_outcome encode_standard_input(std::string& detail) noexcept;
 
 // The hex form on standard input (one line end, LF or CR LF, may follow it) to the plain text
 // on standard output. Nothing is written unless the whole input is such a form and it opens.
-stream_outcome decode_standard_input() noexcept;
+stream_outcome decode_standard_input(std::string& detail) noexcept;
 
 }  // namespace gongjv::detail

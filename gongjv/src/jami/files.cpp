@@ -52,42 +52,50 @@ struct file_content {
   std::size_t size = 0;
 };
 
-enum class read_outcome { read, cannot_open, cannot_read };
+enum class read_outcome { read, cannot_open, cannot_read, too_large };
 struct read_result {
   read_outcome outcome = read_outcome::read;
   std::error_code error;
+  std::string limit;  // too_large: the limit passed, or empty when the system had no more
 };
 
 std::size_t buffer_size_for(std::uint64_t content_size) {
-  if (content_size > SIZE_MAX - envelope_overhead) throw std::bad_alloc();
-  return static_cast<std::size_t>(content_size) + envelope_overhead;
+  return content_size > SIZE_MAX - envelope_overhead
+             ? SIZE_MAX
+             : static_cast<std::size_t>(content_size) + envelope_overhead;
 }
 
-// Room for at least size bytes; the content stays.
-void make_room(detail::text_memory& buffer, std::size_t size) {
-  if (!buffer.make_room(size)) throw std::bad_alloc();
+read_result too_large(const detail::text_memory& buffer) {
+  const auto bound = buffer.past_bound();
+  return {read_outcome::too_large, std::make_error_code(std::errc::not_enough_memory),
+          bound ? detail::memory_bound_text(*bound) : std::string()};
 }
 
 // Reads to the end, whatever the size said: a pipe has none, and a file may grow meanwhile.
 read_result read_whole(const std::string& path, std::size_t lead, file_content& content) {
   auto opened = platform::open_input(path);
-  if (opened.error) return {read_outcome::cannot_open, opened.error};
+  if (opened.error) return {read_outcome::cannot_open, opened.error, {}};
   open_file input(opened.f, opened.held);
   constexpr std::uint64_t first_guess_for_unknown_size = 1 << 16;
   detail::text_memory& buffer = content.buffer;
-  make_room(buffer, buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size));
+  if (!buffer.make_room(
+          buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size))) {
+    return too_large(buffer);
+  }
   platform::prepare_for_filling(buffer.data(), buffer.size());
   std::size_t size = 0;
   for (;;) {
-    if (lead + size == buffer.size()) make_room(buffer, buffer_size_for(buffer.size() + 1));
+    if (lead + size == buffer.size() && !buffer.make_room(buffer_size_for(buffer.size() + 1))) {
+      return too_large(buffer);
+    }
     auto got =
         platform::read_some(input.get(), buffer.data() + lead + size, buffer.size() - lead - size);
-    if (got.error) return {read_outcome::cannot_read, got.error};
+    if (got.error) return {read_outcome::cannot_read, got.error, {}};
     if (got.count == 0) break;
     size += got.count;
   }
-  if (auto error = input.close()) return {read_outcome::cannot_read, error};
-  make_room(buffer, buffer_size_for(size));
+  if (auto error = input.close()) return {read_outcome::cannot_read, error, {}};
+  if (!buffer.make_room(buffer_size_for(size))) return too_large(buffer);
   content.size = size;
   return {};
 }
@@ -98,6 +106,8 @@ struct failure {
   std::string_view text;  // the message's own words
   std::string detail;     // the path, or what the exception said
   std::error_code system;
+  // Said by the printing forms even when nothing failed: what the output did not keep.
+  std::string notice{};
 
   explicit operator bool() const { return code != file_error{}; }
 };
@@ -114,10 +124,20 @@ void report(const failure& failed) {
   detail::emit_message(line);
 }
 
-// Reads the input of encryptFile or decryptFile, or says why it cannot.
-failure read_input(const std::string& path, std::size_t lead, file_content& content) {
+// The words of a failure of memory: what the input passed, or that the system had no more.
+std::string memory_failure(const std::string& limit) {
+  return limit.empty() ? std::string("std::bad_alloc")
+                       : "the input does not fit in the memory this process may use, " + limit;
+}
+
+// Reads the input of encryptFile or decryptFile, or says why it cannot; a failure of memory
+// starts with in_trouble.
+failure read_input(const std::string& path, std::size_t lead, file_content& content,
+                   std::string_view in_trouble) {
   auto result = read_whole(path, lead, content);
   switch (result.outcome) {
+    case read_outcome::too_large:
+      return {file_error::out_of_memory, in_trouble, memory_failure(result.limit), result.error};
     case read_outcome::cannot_open:
       return {file_error::cannot_open_input, "无法打开输入文件: ", path, result.error};
     case read_outcome::cannot_read:
@@ -130,6 +150,11 @@ failure read_input(const std::string& path, std::size_t lead, file_content& cont
 }
 
 constexpr std::string_view cannot_open_output = "无法打开输出文件: ";
+constexpr std::string_view encrypting = "加密文件时出错: ";
+constexpr std::string_view no_room_in_folder =
+    "its folder cannot take the new file that replaces it (an output is replaced whole, never "
+    "written in place)";
+constexpr std::string_view decrypting = "解密文件时出错: ";
 constexpr std::string_view cannot_write_output = "无法写入输出文件: ";
 
 failure write_output(const std::string& path, const unsigned char* bytes, std::size_t count) {
@@ -145,9 +170,17 @@ failure write_output(const std::string& path, const unsigned char* bytes, std::s
   auto replaced = platform::replace_file(target.replaced_path, bytes, count);
   switch (replaced.failed) {
     case platform::replacement::step::none:
-      return {};
+      if (replaced.attribute_not_kept.empty()) return {};
+      return {{},
+              {},
+              {},
+              {},
+              "无法保留输出文件的扩展属性: " + path + ": " + replaced.attribute_not_kept + "\n"};
     case platform::replacement::step::create:
-      return {file_error::cannot_open_output, cannot_open_output, path, replaced.error};
+      // The file could be written; what fails is the new file that takes its place.
+      return {file_error::cannot_open_output, cannot_open_output,
+              target.replacing ? path + ": " + std::string(no_room_in_folder) : path,
+              replaced.error};
     case platform::replacement::step::write:
       return {file_error::cannot_write_output, cannot_write_output, path, replaced.error};
     case platform::replacement::step::sync_folder:
@@ -167,30 +200,31 @@ failure out_of_memory(std::string_view text, const std::exception& error) {
 failure encrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
   try {
     file_content content;
-    if (auto failed = read_input(input_path, 1, content)) return failed;
+    if (auto failed = read_input(input_path, 1, content, encrypting)) return failed;
     detail::seal_in_place(content.buffer.data(), content.size);
     return write_output(output_path, content.buffer.data(), detail::envelope_size(content.size));
   } catch (const std::exception& error) {
-    return out_of_memory("加密文件时出错: ", error);
+    return out_of_memory(encrypting, error);
   }
 }
 
 failure decrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
   try {
     file_content content;
-    if (auto failed = read_input(input_path, 0, content)) return failed;
+    if (auto failed = read_input(input_path, 0, content, decrypting)) return failed;
     std::size_t plain_size = detail::open_in_place(content.buffer.data(), content.size);
     if (plain_size == 0) {
       return {file_error::not_an_envelope, "文件可能已被篡改或不是有效的加密文件", {}, {}};
     }
     return write_output(output_path, content.buffer.data() + 1, plain_size);
   } catch (const std::exception& error) {
-    return out_of_memory("解密文件时出错: ", error);
+    return out_of_memory(decrypting, error);
   }
 }
 
 bool reported(const failure& failed) {
   if (failed) report(failed);
+  if (!failed.notice.empty()) detail::emit_message(failed.notice);
   return !failed;
 }
 
@@ -273,6 +307,9 @@ detail::file_verification detail::verify_encrypted_file(const std::string& path)
   try {
     file_content content;
     auto result = read_whole(path, 0, content);
+    if (result.outcome == read_outcome::too_large) {
+      return {file_verdict::unreadable, memory_failure(result.limit)};
+    }
     if (result.outcome != read_outcome::read) {
       return {file_verdict::unreadable, result.error.message()};
     }

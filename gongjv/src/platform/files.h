@@ -61,6 +61,7 @@ struct output_target {
   bool held = false;
   std::string replaced_path;
   std::error_code error;
+  bool replacing = false;  // a file is at replaced_path already
 };
 output_target open_output(const std::string& path);
 
@@ -68,12 +69,15 @@ output_target open_output(const std::string& path);
 // complete and synced before it takes the name; until then it is unnamed where the system
 // offers that, and otherwise removed when the process is interrupted, so no temporary file
 // survives. A file replaced keeps its owner and group where the process may set them and its
-// permission bits, never setuid or setgid. failed tells the step that failed: creating the new
-// file, writing and naming it (the old content stays), or syncing the folder after the new
-// content took the name.
+// permission bits, never setuid or setgid, and its extended attributes of the user and security
+// namespaces and its access ACL, as cp -a keeps them. failed tells the step that failed:
+// creating the new file, writing and naming it (the old content stays), or syncing the folder
+// after the new content took the name.
 struct replacement {
   enum class step { none, create, write, sync_folder } failed = step::none;
   std::error_code error;
+  // An extended attribute the new file could not be given, with the reason; no failure.
+  std::string attribute_not_kept;
 };
 replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace gongjv::platform {
 
@@ -23,5 +24,15 @@ struct growable_memory {
 // the system has no more, the memory as it was.
 bool grow(growable_memory& memory, std::size_t size);
 void release(growable_memory& memory);
+
+// How much more memory the process may take, and which limit says so: the address space left
+// under its limit, what its control group may still use (cgroup v2, or v1's memory controller;
+// memory held only as reclaimable file cache counts as free), or the memory the system has
+// available less a margin, whichever is least. SIZE_MAX and no name when none can be read.
+struct memory_bound {
+  std::size_t bytes = SIZE_MAX;
+  const char* set_by = nullptr;  // "the address-space limit", ...
+};
+memory_bound memory_left();
 
 }  // namespace gongjv::platform

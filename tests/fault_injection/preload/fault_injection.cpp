@@ -9,6 +9,11 @@
 // through, whatever they give; the next TIMES calls (default: all) fail with ERRNO, a name
 // such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself (stdio's
 // writes, for one) are not seen.
+//
+//   GONGJV_SWAP_AT_OPEN=NAME
+//
+// makes the first openat of NAME exchange it with NAME.swap in the same folder just before it
+// opens, as another process could between a program's look at a name and its opening of it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,6 +130,17 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+std::atomic<bool> swapped{false};
+
+void swap_before_opening(int folder, const char* path) {
+  const char* name = std::getenv("GONGJV_SWAP_AT_OPEN");
+  if (!name || std::strcmp(name, path) != 0 || swapped.exchange(true)) return;
+  char other[256];
+  std::snprintf(other, sizeof other, "%s.swap", name);
+  static auto exchange = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  exchange(folder, path, folder, other, RENAME_EXCHANGE);
+}
+
 // open's mode comes only with O_CREAT or O_TMPFILE.
 mode_t mode_from(int flags, va_list arguments) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
@@ -203,6 +220,7 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_from(flags, arguments);
   va_end(arguments);
+  swap_before_opening(folder, path);
   return failing(openat_call) ? -1 : real(folder, path, flags, mode);
 }
 
@@ -212,6 +230,7 @@ int openat64(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = mode_from(flags, arguments);
   va_end(arguments);
+  swap_before_opening(folder, path);
   return failing(openat_call) ? -1 : real(folder, path, flags, mode);
 }
 

@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gongjv>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "jami/cipher/reference.h"
 #include "jami/kernels/kernels.h"
@@ -304,6 +309,34 @@ TEST_F(jami_command, dash_is_standard_input_and_standard_output) {
   EXPECT_EQ(appended.standard_error, "");
 }
 
+TEST_F(jami_command, an_empty_file_name_is_a_usage_error) {
+  write("p", "plain");
+  for (const char* arguments : {"encrypt '' out", "encrypt p ''", "decrypt '' out", "verify ''"}) {
+    auto refused = run(arguments);
+    EXPECT_EQ(refused.status, 2) << arguments;
+    EXPECT_TRUE(refused.standard_error.starts_with("jami: a file name is empty\nUsage: jami "))
+        << arguments << ": " << refused.standard_error;
+    EXPECT_FALSE(std::filesystem::exists(path("out"))) << arguments;
+  }
+}
+
+// A file that may be written, in a folder that takes no new file: the message says it is the
+// folder, and why a new file is needed.
+TEST_F(jami_command, an_output_in_a_folder_that_takes_no_new_file_names_the_folder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  write("p", "plain");
+  std::filesystem::create_directory(path("d"));
+  write("d/out", "old");
+  std::filesystem::permissions(path("d/out"), std::filesystem::perms::all);
+  auto refused =
+      run_shell("setpriv --reuid=65534 --regid=65534 --clear-groups \"$jami\" encrypt p d/out");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.standard_error,
+            "无法打开输出文件: d/out: its folder cannot take the new file that replaces it (an "
+            "output is replaced whole, never written in place): Permission denied\n");
+  EXPECT_EQ(read("d/out"), "old");
+}
+
 // Every command that prints, with standard output full or closed.
 TEST_F(jami_command, a_failed_write_to_standard_output_is_a_failure) {
   const std::string hex = jami::encryptToHex("text");
@@ -314,10 +347,12 @@ TEST_F(jami_command, a_failed_write_to_standard_output_is_a_failure) {
   for (const auto& [command, input] :
        {printing{"--help", ""}, printing{"--version", ""}, printing{"selftest", ""},
         printing{"encode", "text"}, printing{"decode", hex}}) {
-    for (const char* redirection : {">/dev/full", ">&-"}) {
+    for (const auto& [redirection, reason] :
+         {std::pair{">/dev/full", ENOSPC}, std::pair{">&-", EBADF}}) {
       auto failed = run_shell("\"$jami\" " + std::string(command) + " " + redirection, input);
       EXPECT_EQ(failed.status, 1) << command << redirection;
-      EXPECT_EQ(failed.standard_error, "jami: cannot write standard output\n")
+      EXPECT_EQ(failed.standard_error,
+                "jami: cannot write standard output: " + std::string(std::strerror(reason)) + "\n")
           << command << redirection;
     }
   }
@@ -328,7 +363,9 @@ TEST_F(jami_command, a_failed_read_of_standard_input_is_a_failure) {
     auto failed = run_shell("\"$jami\" " + std::string(command) + " <&-");
     EXPECT_EQ(failed.status, 1) << command;
     EXPECT_EQ(failed.standard_output, "") << command;
-    EXPECT_EQ(failed.standard_error, "jami: cannot read standard input\n") << command;
+    EXPECT_EQ(failed.standard_error,
+              "jami: cannot read standard input: " + std::string(std::strerror(EBADF)) + "\n")
+        << command;
   }
 }
 
@@ -359,7 +396,7 @@ TEST_F(jami_command, a_text_larger_than_the_memory_limit_fails_with_one_line) {
   write("zeros", "");
   std::filesystem::resize_file(path("zeros"), 256 << 20);
   const std::string too_large =
-      "jami: standard input does not fit in the memory this process may use\n";
+      "jami: standard input does not fit in the memory this process may use, ";
   struct large_input {
     std::string line;
     std::string message;
@@ -375,9 +412,87 @@ TEST_F(jami_command, a_text_larger_than_the_memory_limit_fails_with_one_line) {
     EXPECT_EQ(std::count(failed.standard_error.begin(), failed.standard_error.end(), '\n'), 1)
         << line << ": " << failed.standard_error;
     if (!message.empty()) {
-      EXPECT_EQ(failed.standard_error, message) << line;
+      EXPECT_TRUE(failed.standard_error.starts_with(message)) << failed.standard_error;
     }
+    EXPECT_TRUE(failed.standard_error.ends_with(" MiB (the address-space limit)\n"))
+        << failed.standard_error;
   }
+}
+
+// Inputs that never end, under a limit set lower by GONGJV_MEMORY_LIMIT: each is refused once it
+// passes the limit, with one line naming it, and nothing is written.
+TEST_F(jami_command, an_endless_input_stops_at_the_memory_limit_with_one_line) {
+  const std::string limited = "GONGJV_MEMORY_LIMIT=64M \"$jami\" ";
+  const std::string limit = "64 MiB (GONGJV_MEMORY_LIMIT)\n";
+  struct endless_input {
+    std::string line;
+    int status;
+    std::string message;
+  };
+  for (const auto& [line, status, message] :
+       {endless_input{
+            limited + "encode </dev/zero", 1,
+            "jami: standard input does not fit in the memory this process may use, " + limit},
+        endless_input{
+            "tr '\\0' 0 </dev/zero | " + limited + "decode", 1,
+            "jami: standard input does not fit in the memory this process may use, " + limit},
+        endless_input{
+            limited + "encrypt /dev/urandom out", 1,
+            "加密文件时出错: the input does not fit in the memory this process may use, " + limit},
+        endless_input{
+            "yes | " + limited + "encrypt - out", 1,
+            "加密文件时出错: the input does not fit in the memory this process may use, " + limit},
+        endless_input{limited + "verify /dev/zero", 2,
+                      "jami: cannot read /dev/zero: the input does not fit in the memory this "
+                      "process may use, " +
+                          limit}}) {
+    auto refused = run_shell(line);
+    // A pipe's writer ends by SIGPIPE once jami stops reading: 141 under pipefail.
+    EXPECT_TRUE(refused.status == status || refused.status == 141)
+        << line << ": " << refused.status;
+    EXPECT_EQ(refused.standard_output, "") << line;
+    EXPECT_EQ(refused.standard_error, message) << line;
+    EXPECT_FALSE(std::filesystem::exists(path("out"))) << line;
+  }
+  auto typo = run("encode", "text", "GONGJV_MEMORY_LIMIT=lots");
+  EXPECT_EQ(typo.status, 0);
+  EXPECT_EQ(typo.standard_error,
+            "gongjv: GONGJV_MEMORY_LIMIT=lots is not a size such as 512M; left out\n");
+}
+
+// In a control group of its own with a memory limit (cgroup v1's memory controller, or v2), an
+// endless input stops at that limit; the group is made below the test's own, as root.
+TEST_F(jami_command, an_endless_input_stops_at_the_cgroup_limit) {
+  if (::geteuid() != 0) GTEST_SKIP() << "control groups are made by root";
+  std::string group;
+  for (const auto& [mount, controller, limit_file] :
+       {std::tuple{"/sys/fs/cgroup/memory", ":memory:", "memory.limit_in_bytes"},
+        std::tuple{"/sys/fs/cgroup", "0::", "memory.max"}}) {
+    std::istringstream lines(temp_folder::read_file("/proc/self/cgroup"));
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find(controller);
+      if (at == std::string::npos || (controller[0] == '0' && at != 0)) continue;
+      const std::string candidate = std::string(mount) + line.substr(at + std::strlen(controller)) +
+                                    "/gongjv-test-" + std::to_string(::getpid());
+      std::error_code error;
+      std::filesystem::create_directory(candidate, error);
+      if (!error && std::filesystem::exists(candidate + "/" + limit_file)) {
+        std::ofstream(candidate + "/" + limit_file) << (96 << 20);
+        group = candidate;
+        break;
+      }
+      if (!error) std::filesystem::remove(candidate);
+    }
+    if (!group.empty()) break;
+  }
+  if (group.empty()) GTEST_SKIP() << "no memory control group can be made here";
+  auto refused = run_shell("sh -c 'echo $$ >" + shell_word(group + "/cgroup.procs") +
+                           " && exec \"$0\" encode' \"$jami\" </dev/zero");
+  std::filesystem::remove(group);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.standard_error.ends_with(" MiB (the cgroup's memory limit)\n"))
+      << refused.standard_error;
+  EXPECT_EQ(refused.standard_output, "");
 }
 
 // At a terminal, one end of input (Ctrl-D at the start of a line) ends what jami reads.

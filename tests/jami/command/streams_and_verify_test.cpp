@@ -202,7 +202,11 @@ TEST_F(jami_in_a_shell, verify_of_a_file_too_large_for_memory_answers_2) {
 #endif
   auto run = sh("truncate -s 1G big && ulimit -v 300000 && \"$jami\" verify big");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.standard_error, "jami: cannot read big: Cannot allocate memory\n");
+  EXPECT_TRUE(run.standard_error.starts_with(
+      "jami: cannot read big: the input does not fit in the memory this process may use, "))
+      << run.standard_error;
+  EXPECT_TRUE(run.standard_error.ends_with(" MiB (the address-space limit)\n"))
+      << run.standard_error;
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "jami/file_verification.h"
@@ -129,6 +134,50 @@ TEST_F(file_functions, an_existing_output_keeps_its_permission_bits) {
   ASSERT_TRUE(encrypt("plain", "new").result);
   EXPECT_EQ(permission_bits(path("new")), 0666u & ~mask);
 }
+
+#ifdef __linux__
+// An access ACL as the system keeps it: version 2, then (tag, permissions, id) entries: the owner
+// rw, user nobody r, the group r, the mask r, others nothing.
+std::string access_acl() {
+  std::string acl;
+  const auto add = [&acl](std::uint32_t value, int bytes) {
+    for (int at = 0; at < bytes; ++at) acl.push_back(static_cast<char>(value >> (8 * at)));
+  };
+  add(2, 4);
+  for (const auto& [tag, permissions, id] :
+       {std::tuple{0x01u, 6u, ~0u}, std::tuple{0x02u, 4u, 65534u}, std::tuple{0x04u, 4u, ~0u},
+        std::tuple{0x10u, 4u, ~0u}, std::tuple{0x20u, 0u, ~0u}}) {
+    add(tag, 2);
+    add(permissions, 2);
+    add(id, 4);
+  }
+  return acl;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return value;
+}
+
+// As cp -a keeps them: the user's extended attributes and the ACL stay with the replaced file.
+TEST_F(file_functions, a_replaced_file_keeps_its_extended_attributes_and_acl) {
+  write("plain", "plain");
+  write("out", "old");
+  const std::string acl = access_acl();
+  if (::setxattr(path("out").c_str(), "user.tag", "kept", 4, 0) != 0 ||
+      ::setxattr(path("out").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes or ACLs";
+  }
+  const auto encrypted = encrypt("plain", "out");
+  ASSERT_TRUE(encrypted.result) << encrypted.standard_error;
+  EXPECT_EQ(encrypted.standard_error, "");
+  EXPECT_EQ(read("out"), jami::encryptFiveTimes("plain"));
+  EXPECT_EQ(attribute(path("out"), "user.tag"), "kept");
+  EXPECT_EQ(attribute(path("out"), "system.posix_acl_access"), acl);
+}
+#endif
 
 TEST_F(file_functions, an_output_that_is_a_link_writes_the_file_it_points_to) {
   write("plain", "plain");
@@ -288,8 +337,8 @@ TEST_F(file_functions, an_input_that_fails_while_read_is_reported_not_encrypted)
 }
 
 // A sparse file far larger than any address space: holding it whole cannot be done, which the
-// file functions report as the exception it is.
-TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
+// file functions report with the limit it passes.
+TEST_F(file_functions, a_file_too_large_to_hold_is_reported_with_the_limit) {
   const std::string huge = "/dev/shm/gongjv-huge-" + std::to_string(::getpid());
   { std::ofstream create(huge); }
   std::error_code error;
@@ -307,17 +356,20 @@ TEST_F(file_functions, a_file_too_large_to_hold_is_reported_as_the_exception) {
   bool valid = jami::isEncryptedFileValid(huge);
   auto verification = detail::verify_encrypted_file(huge);
   fs::remove(huge);
+  const std::string too_large = "the input does not fit in the memory this process may use, ";
   EXPECT_FALSE(encrypted.result);
-  EXPECT_EQ(encrypted.standard_error, "加密文件时出错: std::bad_alloc\n");
+  EXPECT_TRUE(encrypted.standard_error.starts_with("加密文件时出错: " + too_large))
+      << encrypted.standard_error;
   EXPECT_FALSE(decrypted.result);
-  EXPECT_EQ(decrypted.standard_error, "解密文件时出错: std::bad_alloc\n");
+  EXPECT_TRUE(decrypted.standard_error.starts_with("解密文件时出错: " + too_large))
+      << decrypted.standard_error;
   EXPECT_FALSE(silent.result);
   EXPECT_EQ(silent.standard_error, "");
   EXPECT_EQ(code, file_error::out_of_memory);
   EXPECT_EQ(system_code, std::errc::not_enough_memory);
   EXPECT_FALSE(valid);
   EXPECT_EQ(verification.verdict, detail::file_verdict::unreadable);
-  EXPECT_EQ(verification.reason, "Cannot allocate memory");
+  EXPECT_TRUE(verification.reason.starts_with(too_large)) << verification.reason;
   EXPECT_FALSE(fs::exists(output));
 }
 #endif

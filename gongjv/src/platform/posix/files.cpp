@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -337,6 +341,37 @@ std::error_code sync_folder(int folder) {
   return {};
 }
 
+// The extended attributes of the file at path that cp -a keeps (the user's, the security
+// modules', and the access ACL, which the system keeps as one) given to the file open as to. The
+// first that cannot be given, named with the reason; empty when all were, or there are none.
+std::string copy_extended_attributes([[maybe_unused]] const std::string& path,
+                                     [[maybe_unused]] int to) {
+#ifdef __linux__
+  std::string names(4096, '\0');
+  ssize_t size;
+  while ((size = ::llistxattr(path.c_str(), names.data(), names.size())) < 0 && errno == ERANGE) {
+    names.resize(names.size() * 4);
+  }
+  // A new file, or a file system that has none.
+  if (size <= 0) return {};
+  names.resize(static_cast<std::size_t>(size));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    if (!name.starts_with("user.") && !name.starts_with("security.") &&
+        name != "system.posix_acl_access") {
+      continue;
+    }
+    std::string value(::lgetxattr(path.c_str(), name.c_str(), nullptr, 0) + 1, '\0');
+    const ssize_t length = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (length < 0 ||
+        ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) != 0) {
+      return name + ": " + std::strerror(errno);
+    }
+  }
+#endif
+  return {};
+}
+
 #ifdef O_PATH
 // Enough to create, link and rename in a folder, which needs no permission to list it.
 constexpr int folder_access = O_PATH;
@@ -448,23 +483,26 @@ output_target open_output(const std::string& path) {
     return output;
   }
   output.replaced_path = current;
+  output.replacing = true;
   return output;
 }
 
 replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count) {
   using step = replacement::step;
   descriptor_owner folder(::open(folder_of(path).c_str(), folder_access | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return {step::create, last_error()};
+  if (folder.get() < 0) return {step::create, last_error(), {}};
   const std::string name = name_of(path);
   std::error_code error;
   auto temporary = temporary_file::create(folder.get(), name, error);
-  if (!temporary) return {step::create, error};
+  if (!temporary) return {step::create, error, {}};
   const int fd = temporary->get();
-  if ((error = write_all(fd, bytes, count))) return {step::write, error};
-  if (::fsync(fd) != 0 && errno != EINVAL) return {step::write, last_error()};
-  if ((error = temporary->replace(name))) return {step::write, error};
-  if ((error = sync_folder(folder.get()))) return {step::sync_folder, error};
-  return {};
+  if ((error = write_all(fd, bytes, count))) return {step::write, error, {}};
+  // After the content: writing would take a file capability (security.capability) away.
+  std::string not_kept = copy_extended_attributes(path, fd);
+  if (::fsync(fd) != 0 && errno != EINVAL) return {step::write, last_error(), {}};
+  if ((error = temporary->replace(name))) return {step::write, error, {}};
+  if ((error = sync_folder(folder.get()))) return {step::sync_folder, error, {}};
+  return {step::none, {}, std::move(not_kept)};
 }
 
 }  // namespace gongjv::platform

@@ -1,11 +1,18 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace gongjv::platform {
 
@@ -55,6 +62,96 @@ bool grow(growable_memory& memory, std::size_t size) {
 void release(growable_memory& memory) {
   if (memory.data) ::munmap(memory.data, memory.size);
   memory = {};
+}
+
+namespace {
+
+// What the system must keep for everything else when the process takes the memory available.
+constexpr std::uint64_t system_margin = std::uint64_t{256} << 20;
+
+// The number at the start of a file, or after key in a file of "key value" lines; nothing for
+// "max", a control group without a limit.
+std::optional<std::uint64_t> number_in(const std::string& path, std::string_view key = {}) {
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) {
+    std::string_view rest = line;
+    if (!key.empty()) {
+      if (!rest.starts_with(key) || rest.size() == key.size() || rest[key.size()] != ' ') {
+        continue;
+      }
+      rest.remove_prefix(key.size());
+      rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    }
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    if (error != std::errc()) return std::nullopt;
+    return number;
+  }
+  return std::nullopt;
+}
+
+void take_least(memory_bound& bound, std::uint64_t bytes, const char* set_by) {
+  const std::size_t fitting = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, SIZE_MAX));
+  if (fitting < bound.bytes) bound = {fitting, set_by};
+}
+
+// The limit of a control group less what it uses, its inactive file cache counted as free.
+std::optional<std::uint64_t> left_in_group(const std::string& folder, const char* limit_file,
+                                           const char* usage_file, const char* inactive_key) {
+  const auto limit = number_in(folder + limit_file);
+  const auto usage = number_in(folder + usage_file);
+  // v1 says "no limit" with a number near 2^63.
+  if (!limit || !usage || *limit >= (std::uint64_t{1} << 62)) return std::nullopt;
+  const std::uint64_t cache = number_in(folder + "/memory.stat", inactive_key).value_or(0);
+  const std::uint64_t used = *usage > cache ? *usage - cache : 0;
+  return *limit > used ? *limit - used : 0;
+}
+
+// The least left in the process's control group and those above it.
+void bound_by_control_groups(memory_bound& bound) {
+  std::ifstream groups("/proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);) {
+    // "0::/path" on cgroup v2; "4:memory:/path" (or "4:cpu,memory:/path") on v1.
+    const auto first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    std::string path = line.substr(second + 1);
+    const bool v2 = controllers.empty();
+    std::string mount = "/sys/fs/cgroup";
+    if (!v2) {
+      if (("," + controllers + ",").find(",memory,") == std::string::npos) continue;
+      mount += "/memory";
+    }
+    for (;;) {
+      const std::string folder = mount + (path == "/" ? "" : path);
+      const auto left =
+          v2 ? left_in_group(folder, "/memory.max", "/memory.current", "inactive_file")
+             : left_in_group(folder, "/memory.limit_in_bytes", "/memory.usage_in_bytes",
+                             "total_inactive_file");
+      if (left) take_least(bound, *left, "the cgroup's memory limit");
+      if (path.empty() || path == "/") break;
+      path.resize(std::max<std::size_t>(path.rfind('/'), 1));
+    }
+  }
+}
+
+}  // namespace
+
+memory_bound memory_left() {
+  memory_bound bound;
+  struct rlimit space {};
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    // The address space the process has mapped already, in pages.
+    const std::uint64_t pages = number_in("/proc/self/statm").value_or(0);
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    take_least(bound, space.rlim_cur > used ? space.rlim_cur - used : 0, "the address-space limit");
+  }
+  bound_by_control_groups(bound);
+  if (const auto available = number_in("/proc/meminfo", "MemAvailable:")) {
+    const std::uint64_t bytes = *available * 1024;
+    take_least(bound, bytes > system_margin ? bytes - system_margin : 0, "the memory available");
+  }
+  return bound;
 }
 
 }  // namespace gongjv::platform

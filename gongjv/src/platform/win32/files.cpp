@@ -205,6 +205,7 @@ output_target open_output(const std::string& path) {
     output.error = error_of(ERROR_ACCESS_DENIED);
   } else {
     output.replaced_path = path;
+    output.replacing = true;
   }
   return output;
 }
@@ -213,14 +214,14 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
   using step = replacement::step;
   std::string temporary_path;
   HANDLE handle = create_temporary(path, temporary_path);
-  if (handle == INVALID_HANDLE_VALUE) return {step::create, last_error()};
+  if (handle == INVALID_HANDLE_VALUE) return {step::create, last_error(), {}};
   std::error_code error = write_all(reinterpret_cast<file>(handle), bytes, count);
   if (!error && !::FlushFileBuffers(handle)) error = last_error();
   if (!error && !set_delete_on_close(handle, false)) error = last_error();
   if (error) {
     ::CloseHandle(handle);
     ::DeleteFileW(wide_path(temporary_path).c_str());
-    return {step::write, error};
+    return {step::write, error, {}};
   }
   ::CloseHandle(handle);
   // Write-through: the move is on the disk when this returns, with nothing left to sync.
@@ -228,7 +229,7 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = last_error();
     ::DeleteFileW(wide_path(temporary_path).c_str());
-    return {step::write, error};
+    return {step::write, error, {}};
   }
   return {};
 }

@@ -52,4 +52,16 @@ void release(growable_memory& memory) {
   memory = {};
 }
 
+// A job object's limit is left to the commit that fails; the physical memory free, less what the
+// system keeps for everything else, is what a text may take without paging.
+memory_bound memory_left() {
+  constexpr DWORDLONG system_margin = DWORDLONG{256} << 20;
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return {};
+  const DWORDLONG free =
+      status.ullAvailPhys > system_margin ? status.ullAvailPhys - system_margin : 0;
+  return {static_cast<std::size_t>(std::min<DWORDLONG>(free, SIZE_MAX)), "the memory available"};
+}
+
 }  // namespace gongjv::platform
