@@ -299,8 +299,7 @@ class walker {
 
   // Child index of parent, at parent_depth, could not be opened: a link put in its place after it
   // was looked at is named as one.
-  void cannot_open(open_folder& parent, int parent_depth, int index,
-                   platform::folder_failure why) {
+  void cannot_open(open_folder& parent, int parent_depth, int index, platform::folder_failure why) {
     platform::folder_failure unseen;
     if (platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen) ==
         entry_kind::link) {

@@ -300,6 +300,7 @@ TEST_P(tree_link_test, stops_at_a_link_in_the_tree_and_makes_nothing_through_it)
     EXPECT_EQ(result.failed_step, tree_step::link) << jobs;
     EXPECT_EQ(result.failed_path, temp_.at("t/" + link + "/")) << jobs;
     EXPECT_EQ(result.reason, symbolic_link_in_the_tree);
+    EXPECT_EQ(result.error, std::errc::too_many_symbolic_link_levels);
     EXPECT_TRUE(std::filesystem::is_empty(temp_.at("outside"))) << jobs;
   }
   const auto census = survey_tree({3, 3, temp_.at("t/")});
