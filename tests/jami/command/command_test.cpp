@@ -463,6 +463,7 @@ TEST_F(jami_command, an_endless_input_stops_at_the_memory_limit_with_one_line) {
 // In a control group of its own with a memory limit (cgroup v1's memory controller, or v2), an
 // endless input stops at that limit; the group is made below the test's own, as root.
 TEST_F(jami_command, an_endless_input_stops_at_the_cgroup_limit) {
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer's quarantine fills the group first";
   if (::geteuid() != 0) GTEST_SKIP() << "control groups are made by root";
   std::string group;
   for (const auto& [mount, controller, limit_file] :
