@@ -157,8 +157,8 @@ int run_command(std::vector<std::string> arguments) {
   auto takes = [&](std::size_t operands) { return arguments.size() - 2 == operands; };
   name_standard_streams(command, arguments);
 
-  for (int i = 2; i < count; ++i) {
-    if (*arguments[i] == '\0') return usage_error("a file name is empty");
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    if (arguments[i].empty()) return usage_error("a file name is empty");
   }
   if ((command == "--help" || command == "-h") && takes(0)) return print(usage);
   if (command == "--version" && takes(0)) return print("jami " JAMI_VERSION "\n");

@@ -95,7 +95,15 @@ void take_least(memory_bound& bound, std::uint64_t bytes, const char* set_by) {
   if (fitting < bound.bytes) bound = {fitting, set_by};
 }
 
-// The limit of a control group less what it uses, its inactive file cache counted as free.
+// What a control group must keep beside the buffer: the process's other pages, its page tables
+// and the kernel's buffers are charged to it too, and passing the limit by one page ends the
+// process (the out-of-memory killer) rather than failing an allocation.
+std::uint64_t group_margin(std::uint64_t left) {
+  return std::max(std::uint64_t{8} << 20, left / 8);
+}
+
+// The limit of a control group less what it uses, its inactive file cache counted as free, and
+// less the margin it keeps.
 std::optional<std::uint64_t> left_in_group(const std::string& folder, const char* limit_file,
                                            const char* usage_file, const char* inactive_key) {
   const auto limit = number_in(folder + limit_file);
@@ -104,7 +112,8 @@ std::optional<std::uint64_t> left_in_group(const std::string& folder, const char
   if (!limit || !usage || *limit >= (std::uint64_t{1} << 62)) return std::nullopt;
   const std::uint64_t cache = number_in(folder + "/memory.stat", inactive_key).value_or(0);
   const std::uint64_t used = *usage > cache ? *usage - cache : 0;
-  return *limit > used ? *limit - used : 0;
+  const std::uint64_t left = *limit > used ? *limit - used : 0;
+  return left > group_margin(left) ? left - group_margin(left) : 0;
 }
 
 // The least left in the process's control group and those above it.
