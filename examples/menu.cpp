@@ -86,7 +86,8 @@ int main() {
   const gongjv::full_screen screen;
   button buttons[] = {{"开始"}, {"设置"}, {"帮助"}, {"退出"}};
   const button& quit = buttons[3];
-  std::string status;
+  std::string status =
+      gongjv::has_mouse() ? "" : "this menu needs a terminal that reports the mouse";
   window_size drawn_for{-1, -1};
 
   for (;;) {

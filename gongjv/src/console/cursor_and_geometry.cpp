@@ -48,6 +48,11 @@ pair_result ydgb_zj_hl(std::string text) {
   return {c - h, c + h};
 }
 
+bool has_mouse() {
+  platform::point position;
+  return platform::mouse_position(position);
+}
+
 pair_result wz(bool client_relative, bool in_cells) {
   platform::point mouse;
   platform::mouse_position(mouse);

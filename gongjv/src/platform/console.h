@@ -77,6 +77,7 @@ bool write_window_style(window_handle window, long style);
 bool set_window_position(window_handle window, window_handle insert_after, unsigned flags);
 bool is_window(window_handle window);
 bool foreground_client_rect(rect& client);
+// False when the console cannot tell where the mouse is (screen is then off every cell).
 bool mouse_position(point& screen);
 bool screen_to_client(point& position);  // relative to the foreground window's client area
 bool console_font_cell(int& width, int& height);

@@ -97,6 +97,7 @@ TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_
   // red.
   EXPECT_EQ(at(quit_row, label_column), (cell_look{"退", 9, default_colour}));
 
+  EXPECT_FALSE(shows("needs a terminal that reports the mouse"));
   pane.type(click(settings_row, label_column + 3));
   EXPECT_TRUE(pane.wait_for([&] { return shows("点击了 设置"); })) << pane.capture(false);
   pane.type(click(help_row, 11));
@@ -107,14 +108,16 @@ TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_
   EXPECT_TRUE(shows("menu ended 0"));
 }
 
-// A terminal whose description has no mouse gets no mouse requests, and q still quits.
-TEST(menu_without_a_mouse, asks_for_no_mouse_reports_and_quits_on_q) {
+// A terminal whose description has no mouse gets no mouse requests; the menu says what it needs,
+// and q still quits.
+TEST(menu_without_a_mouse, asks_for_no_mouse_reports_says_it_needs_one_and_quits_on_q) {
   tmux_session pane(rows, columns,
                     "TERM=vt100 " + quoted(menu) + "; echo \"menu ended $?\"; exec cat");
   const auto shows = [&](const std::string& text) {
     return pane.capture(false).find(text) != std::string::npos;
   };
   ASSERT_TRUE(pane.wait_for([&] { return shows("q quits"); })) << pane.capture(false);
+  EXPECT_TRUE(shows("needs a terminal that reports the mouse")) << pane.capture(false);
   EXPECT_EQ(pane.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
   pane.type("q");
   EXPECT_TRUE(pane.wait_for([&] { return shows("menu ended 0"); })) << pane.capture(false);

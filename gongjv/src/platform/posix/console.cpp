@@ -152,11 +152,12 @@ bool foreground_client_rect(rect& client) {
 
 bool mouse_position(point& screen) {
   if (!output_is_terminal()) return false;
-  // Until a report comes, the mouse is nowhere on the terminal: just above and left of it.
+  // Until a report comes, and on a terminal that reports none, the mouse is nowhere on the
+  // terminal: just above and left of it.
   terminal::cell mouse{0, 0};
   terminal::mouse_cell(mouse);
   screen = {(mouse.column - 1) * cell_width, (mouse.row - 1) * cell_height};
-  return true;
+  return terminal::terminal_description().mouse;
 }
 
 // The terminal is the whole screen: screen and client positions coincide.
