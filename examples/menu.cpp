@@ -1,6 +1,7 @@
 // A live menu of hover buttons: a button lights while the mouse is over it, and a click on it
 // is reported below the menu. Quits on its "退出" button or on q. As a job in the background of
-// its terminal it waits, drawing nothing, until it is brought to the foreground.
+// its terminal it waits, drawing nothing, until it is brought to the foreground. Where the cursor
+// cannot be placed it says so and ends with status 1.
 #include <chrono>
 #include <gongjv>
 #include <iostream>
@@ -94,6 +95,12 @@ int main() {
     if (!gongjv::in_foreground()) {
       std::this_thread::sleep_for(frame);
       continue;
+    }
+    // Where the cursor cannot be placed (TERM=dumb, output not a terminal), every label would
+    // land after the last one, thirty times a second.
+    if (!gongjv::ydgb(1, 1)) {
+      std::cerr << "menu: needs a terminal that can place the cursor\n";
+      return 1;
     }
     const window_size size = gongjv::GetActiveWindowSize();
     // Back in the foreground, the screen is the menu's again, but blank.

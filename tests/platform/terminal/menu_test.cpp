@@ -123,6 +123,19 @@ TEST(menu_without_a_mouse, asks_for_no_mouse_reports_says_it_needs_one_and_quits
   EXPECT_TRUE(pane.wait_for([&] { return shows("menu ended 0"); })) << pane.capture(false);
 }
 
+// Where the cursor cannot be placed, the menu says so and ends, rather than write its labels
+// one after another every frame.
+TEST(menu_without_cursor_placement, says_so_and_ends) {
+  tmux_session pane(rows, columns,
+                    "TERM=dumb " + quoted(menu) + "; echo \"menu ended $?\"; exec cat");
+  const auto shows = [&](const std::string& text) {
+    return pane.capture(false).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(pane.wait_for([&] { return shows("menu ended 1"); })) << pane.capture(false);
+  EXPECT_TRUE(shows("menu: needs a terminal that can place the cursor"));
+  EXPECT_FALSE(shows("退出")) << pane.capture(false);
+}
+
 TEST_F(menu_in_tmux, ignores_a_click_beside_the_buttons) {
   pane.type(click(settings_row, 2) + click(help_row, 9));
   pane.type(move_to(start_row, label_column));
