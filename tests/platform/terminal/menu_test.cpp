@@ -110,30 +110,33 @@ TEST_F(menu_in_tmux, lights_the_hovered_button_reports_a_click_and_quits_on_its_
 
 // A terminal whose description has no mouse gets no mouse requests; the menu says what it needs,
 // and q still quits.
-TEST(menu_without_a_mouse, asks_for_no_mouse_reports_says_it_needs_one_and_quits_on_q) {
-  tmux_session pane(rows, columns,
-                    "TERM=vt100 " + quoted(menu) + "; echo \"menu ended $?\"; exec cat");
-  const auto shows = [&](const std::string& text) {
+// The menu on a terminal of type term, whose entry lacks something the menu uses.
+struct menu_on_a_lesser_terminal {
+  explicit menu_on_a_lesser_terminal(const std::string& term)
+      : pane(rows, columns,
+             "TERM=" + term + " " + quoted(menu) + "; echo \"menu ended $?\"; exec cat") {}
+  bool shows(const std::string& text) {
     return pane.capture(false).find(text) != std::string::npos;
-  };
-  ASSERT_TRUE(pane.wait_for([&] { return shows("q quits"); })) << pane.capture(false);
-  EXPECT_TRUE(shows("needs a terminal that reports the mouse")) << pane.capture(false);
-  EXPECT_EQ(pane.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
-  pane.type("q");
-  EXPECT_TRUE(pane.wait_for([&] { return shows("menu ended 0"); })) << pane.capture(false);
+  }
+  tmux_session pane;
+};
+
+TEST(menu_without_a_mouse, asks_for_no_mouse_reports_says_it_needs_one_and_quits_on_q) {
+  menu_on_a_lesser_terminal on("vt100");
+  ASSERT_TRUE(on.pane.wait_for([&] { return on.shows("q quits"); })) << on.pane.capture(false);
+  EXPECT_TRUE(on.shows("needs a terminal that reports the mouse")) << on.pane.capture(false);
+  EXPECT_EQ(on.pane.format("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
+  on.pane.type("q");
+  EXPECT_TRUE(on.pane.wait_for([&] { return on.shows("menu ended 0"); })) << on.pane.capture(false);
 }
 
 // Where the cursor cannot be placed, the menu says so and ends, rather than write its labels
 // one after another every frame.
 TEST(menu_without_cursor_placement, says_so_and_ends) {
-  tmux_session pane(rows, columns,
-                    "TERM=dumb " + quoted(menu) + "; echo \"menu ended $?\"; exec cat");
-  const auto shows = [&](const std::string& text) {
-    return pane.capture(false).find(text) != std::string::npos;
-  };
-  ASSERT_TRUE(pane.wait_for([&] { return shows("menu ended 1"); })) << pane.capture(false);
-  EXPECT_TRUE(shows("menu: needs a terminal that can place the cursor"));
-  EXPECT_FALSE(shows("退出")) << pane.capture(false);
+  menu_on_a_lesser_terminal on("dumb");
+  ASSERT_TRUE(on.pane.wait_for([&] { return on.shows("menu ended 1"); })) << on.pane.capture(false);
+  EXPECT_TRUE(on.shows("menu: needs a terminal that can place the cursor"));
+  EXPECT_FALSE(on.shows("退出")) << on.pane.capture(false);
 }
 
 TEST_F(menu_in_tmux, ignores_a_click_beside_the_buttons) {
