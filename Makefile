@@ -10,7 +10,7 @@ AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-us
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
                   openssh-client sshfs
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev
-PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db
+PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db binutils
 
 .PHONY: run test clang-test sanitize-test tsan-test windows-test aarch64-test bench fuzz \
         package-check format clean
