@@ -39,7 +39,9 @@ set(CPACK_PACKAGE_NAME wenjian)
 set(CPACK_PACKAGE_VENDOR "the wenjian authors")
 set(CPACK_PACKAGE_CONTACT "the wenjian authors <wenjian@example.org>" CACHE STRING
     "The package's maintainer, as Name <address>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "builds nested folder trees; console and cipher library")
+if(WIN32)  # each Debian package's summary is the first line of its own description
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "builds nested folder trees; console and cipher library")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -66,7 +68,6 @@ jami encrypts, decrypts and checks files with a keyless byte cipher that
 detects damage and hides text from a casual look; anyone with it can decrypt.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libgongjv-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
   if(GONGJV_HAS_TERMINFO)
     # The static library reads terminfo entries: its callers link -ltinfo, from libncurses-dev.
     set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS libncurses-dev)
