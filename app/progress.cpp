@@ -25,10 +25,10 @@ std::string duration(double seconds) {
   return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
 }
 
-// The widest line that cannot wrap: one cell short of the window's width, so that no terminal
+// The widest line that cannot wrap: one cell short of the console's width, so that no terminal
 // moves the cursor to the next line; no limit when the width cannot be read.
 std::size_t widest_line() {
-  const auto columns = gongjv::GetActiveWindowSize().second;
+  const auto columns = gongjv::console_size().second;
   return columns > 1 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
 }
 

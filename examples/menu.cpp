@@ -102,7 +102,7 @@ int main() {
       std::cerr << "menu: needs a terminal that can place the cursor\n";
       return 1;
     }
-    const window_size size = gongjv::GetActiveWindowSize();
+    const window_size size = gongjv::console_size();
     // Back in the foreground, the screen is the menu's again, but blank.
     if (gongjv::needs_redraw() || size != drawn_for) {
       draw_screen(size, status);

@@ -243,6 +243,14 @@ bool foreground_client_rect(rect& client) {
   return true;
 }
 
+bool visible_cells(int& rows, int& columns) {
+  log("visible_cells");
+  if (!current().answers.cells_readable) return false;
+  rows = current().answers.visible_rows;
+  columns = current().answers.visible_columns;
+  return true;
+}
+
 bool mouse_position(point& screen) {
   log("mouse_position");
   screen = current().answers.mouse;

@@ -35,8 +35,10 @@ struct script {
   bool window_position_succeeds = true;
   bool client_rect_readable = true;
   platform::rect client = {0, 0, 400, 400};
-  platform::point mouse = {0, 0};          // screen pixels
-  platform::point client_origin = {0, 0};  // screen position of the client area
+  bool cells_readable = true;
+  int visible_rows = 25, visible_columns = 50;  // the client area's 8 x 16 cells
+  platform::point mouse = {0, 0};               // screen pixels
+  platform::point client_origin = {0, 0};       // screen position of the client area
   bool font_readable = true;
   int font_width = 8;
   int font_height = 16;

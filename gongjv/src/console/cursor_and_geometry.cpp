@@ -78,4 +78,10 @@ pair_result GetActiveWindowSize() {
   return {height / cell_height, width / cell_width};
 }
 
+pair_result console_size() {
+  int rows = 0, columns = 0;
+  if (!platform::visible_cells(rows, columns)) return {0, 0};
+  return {rows, columns};
+}
+
 }  // namespace gongjv

@@ -77,6 +77,8 @@ bool write_window_style(window_handle window, long style);
 bool set_window_position(window_handle window, window_handle insert_after, unsigned flags);
 bool is_window(window_handle window);
 bool foreground_client_rect(rect& client);
+// The part of standard output's console on show, in the console's own cells.
+bool visible_cells(int& rows, int& columns);
 // False when the console cannot tell where the mouse is (screen is then off every cell).
 bool mouse_position(point& screen);
 bool screen_to_client(point& position);  // relative to the foreground window's client area

@@ -26,7 +26,8 @@ class progress_line_test : public gongjv::fake::recorded_test {
   // A terminal window columns wide, the program in front on it.
   void on_terminal(int columns = 200) {
     answers().output_terminal = true;
-    answers().client = {0, 0, columns * gongjv::platform::cell_width, 25 * 16};
+    // The console's own cells; the window's pixels, 50 cells of 8, do not count.
+    answers().visible_columns = columns;
   }
 
   // What reached the screen: the writes, without "write ", and the erasures.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gongjv>
@@ -36,6 +37,7 @@ std::string built(const std::string& relative) {
 const std::string wenjian = built("app/wenjian.exe");
 const std::string jami = built("tools/jami.exe");
 const std::string drawing_loop = built("tests/drawing_loop.exe");
+const std::string menu = built("examples/menu.exe");
 
 HANDLE console_output() {
   return GetStdHandle(STD_OUTPUT_HANDLE);
@@ -111,13 +113,12 @@ void blank_screen() {
 }
 
 // The characters the screen shows, read back as the console holds them.
-std::wstring screen_text() {
+std::wstring screen_text(HANDLE buffer = console_output()) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  GetConsoleScreenBufferInfo(console_output(), &screen);
+  GetConsoleScreenBufferInfo(buffer, &screen);
   std::wstring text(static_cast<std::size_t>(screen.dwSize.X) * screen.dwSize.Y, L' ');
   DWORD read = 0;
-  ReadConsoleOutputCharacterW(console_output(), text.data(), static_cast<DWORD>(text.size()),
-                              {0, 0}, &read);
+  ReadConsoleOutputCharacterW(buffer, text.data(), static_cast<DWORD>(text.size()), {0, 0}, &read);
   text.resize(read);
   return text;
 }
@@ -128,6 +129,19 @@ std::string narrow(const std::wstring& text) {
       WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
                           static_cast<int>(utf8.size()), nullptr, nullptr)));
   return utf8;
+}
+
+// The same, a row of the buffer each.
+std::vector<std::string> screen_rows(HANDLE buffer) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  GetConsoleScreenBufferInfo(buffer, &screen);
+  const std::wstring text = screen_text(buffer);
+  const auto width = static_cast<std::size_t>(screen.dwSize.X);
+  std::vector<std::string> rows;
+  for (std::size_t start = 0; width && start < text.size(); start += width) {
+    rows.push_back(narrow(text.substr(start, width)));
+  }
+  return rows;
 }
 
 std::wstring console_title() {
@@ -260,6 +274,51 @@ TEST_F(programs_on_the_console, wenjian_sizes_the_console_and_puts_the_size_foun
             found_.srWindow.Right - found_.srWindow.Left);
   EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top,
             found_.srWindow.Bottom - found_.srWindow.Top);
+}
+
+// The menu measures the console by its own cells, whatever the window's pixels count: on this
+// console, which has no window, and in Wine's, whose cells are wider than 8 pixels at code page
+// 936, the 48-cell help line shows only where it fits.
+TEST_F(programs_on_the_console, the_menu_draws_what_fits_the_console_s_visible_columns) {
+  const std::string help = "mouse: light a button, click to choose; q quits";
+  const SHORT rows = found_.srWindow.Bottom - found_.srWindow.Top + 1;
+  for (const auto& [columns, help_shown] : {std::pair<SHORT, bool>{80, true}, {40, false}}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    // The window cannot be wider than the buffer, nor the buffer narrower than the window.
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    SetConsoleWindowInfo(console_output(), TRUE, &window);
+    ASSERT_TRUE(SetConsoleScreenBufferSize(console_output(), {columns, rows}));
+    ASSERT_TRUE(SetConsoleWindowInfo(console_output(), TRUE, &window));
+    const auto process = start(menu, "");
+    // The menu draws on a screen buffer of its own, the active one while it runs; it is read
+    // until it shows what the width calls for, for four seconds at most.
+    std::vector<std::string> shown;
+    const auto has_row = [&shown](const std::string& text) {
+      return std::any_of(shown.begin(), shown.end(), [&text](const std::string& row) {
+        return row.find(text) != std::string::npos;
+      });
+    };
+    const auto settled = [&] { return has_row("more: ") && has_row("mouse: ") == help_shown; };
+    for (int wait = 0; wait < 400 && !settled(); ++wait) {
+      Sleep(10);
+      const HANDLE active =
+          CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      shown = screen_rows(active);
+      CloseHandle(active);
+    }
+    TerminateProcess(process.hProcess, 0);
+    wait_for(process);
+    SetConsoleActiveScreenBuffer(console_output());
+    EXPECT_TRUE(has_row("more: "));
+    // A line wider than the screen is left out, not cut at its edge.
+    EXPECT_EQ(has_row("mouse: "), help_shown) << ::testing::PrintToString(shown);
+    EXPECT_EQ(has_row(help), help_shown);
+  }
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(found_.srWindow.Right - found_.srWindow.Left),
+                          static_cast<SHORT>(rows - 1)};
+  SetConsoleScreenBufferSize(console_output(), found_.dwSize);
+  SetConsoleWindowInfo(console_output(), TRUE, &window);
 }
 
 // Ctrl-C reaches every process of the console; this one carries on.

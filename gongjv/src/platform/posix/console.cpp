@@ -150,6 +150,10 @@ bool foreground_client_rect(rect& client) {
   return true;
 }
 
+bool visible_cells(int& rows, int& columns) {
+  return terminal::window_size(rows, columns);
+}
+
 bool mouse_position(point& screen) {
   if (!output_is_terminal()) return false;
   // Until a report comes, and on a terminal that reports none, the mouse is nowhere on the

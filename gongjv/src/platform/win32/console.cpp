@@ -234,6 +234,14 @@ bool foreground_client_rect(rect& client) {
   return true;
 }
 
+bool visible_cells(int& rows, int& columns) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(output(), &screen)) return false;
+  rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+  columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+  return true;
+}
+
 bool mouse_position(point& screen) {
   POINT read;
   if (!GetCursorPos(&read)) return false;
