@@ -3,7 +3,7 @@
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
                    libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin locales
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest \
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest xvfb xauth \
                     bsdutils
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
                     bsdutils
