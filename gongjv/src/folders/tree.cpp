@@ -57,6 +57,27 @@ unsigned long long existing_folders(const tree_shape& shape, const tree_share& s
   return census.existing;
 }
 
+// Notes a file that holds the place of one of the location's own missing folders: the nearest
+// one to the folder that exists, where a build stops before it makes anything.
+void count_file_above(const std::string& base, tree_census& census) {
+  std::string folder = base, first_missing;
+  while (!folder.empty() && !folder_exists(folder)) {
+    first_missing = folder;
+    folder.resize(platform::parent_length(folder));
+  }
+  if (first_missing.empty()) return;
+  std::string name = first_missing.substr(folder.size());
+  while (!name.empty() && platform::is_separator(name.back())) name.pop_back();
+  platform::folder_failure unseen;
+  platform::open_folder* parent = platform::open_folder_at(folder, unseen);
+  if (!parent) return;
+  const bool file = platform::entry_in(*parent, name, unseen) == platform::entry_kind::other;
+  platform::close_folder(parent);
+  if (!file) return;
+  ++census.in_the_way;
+  census.faults.push_back({tree_step::make, first_missing, platform::file_in_the_way().reason});
+}
+
 tree_result refused(std::string path, std::string reason) {
   return {false,
           {},
@@ -128,6 +149,7 @@ tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
   const auto part = part_of(shape, share);
   census.folders = folders::part_folders(shape.layers, shape.per_folder, part);
   const auto above = missing_above(shape);
+  count_file_above(alone(shape) ? shape.location : base_of(shape), census);
   if (!alone(shape)) count_existing(shape, share, census);
   census.missing = census.folders ? add(above, *census.folders - census.existing) : std::nullopt;
   if (const auto room = free_inodes(first_folder(shape))) {

@@ -230,6 +230,21 @@ TEST_F(command_line_test, a_dry_run_names_what_is_in_the_way_as_the_run_would) {
   EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
 
+// A file where one of the location's own folders should be stops a run before it makes
+// anything; a dry run names it in the same words.
+TEST_F(command_line_test, a_dry_run_names_a_file_in_the_place_of_the_location_s_folders) {
+  write("f", "a file");
+  for (const char* location : {"f/", "f/deeper/", "f/deeper"}) {
+    SCOPED_TRACE(location);
+    const auto dry = wenjian({"--dry-run", "2", "2", location});
+    const auto run = wenjian({"2", "2", location});
+    EXPECT_EQ(dry.standard_error, "wenjian: cannot make f/: Not a directory\n");
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(run.standard_error, dry.standard_error);
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
 // Run as nobody: folders that may be entered but not read (0300) are completed by name, and
 // counted by name; one that cannot be looked into at all is said to be so.
 TEST_F(command_line_test, folders_that_cannot_be_read_are_completed_by_name) {
