@@ -30,6 +30,14 @@ void flush_output() {
   std::fflush(stdout);
 }
 
+bool under_wine() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
+  return wine;
+}
+
+// Longer than Wine's console window takes to show the console's changes, with room to spare.
+constexpr DWORD wine_console_batch_ms = 80;
+
 // While the program's own screen buffer is active: the standard output handle and descriptor
 // found, and a handle that names the buffer found (the standard handle may instead follow
 // whichever buffer is active, as Wine's does).
@@ -44,17 +52,6 @@ void show_and_write_to(HANDLE buffer, HANDLE handle, int descriptor) {
   SetConsoleActiveScreenBuffer(buffer);
   SetStdHandle(STD_OUTPUT_HANDLE, handle);
   _dup2(descriptor, _fileno(stdout));
-}
-
-// Gives a new screen buffer the size of the one found, its window as wide and as high at the
-// top. Wine otherwise shows it in a window of its own size and resizes that a moment later, and
-// a resize its window sees while the cursor is hidden leaves the cursor drawn where it was.
-void shape_like(HANDLE own, HANDLE found) {
-  CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!GetConsoleScreenBufferInfo(found, &screen)) return;
-  resize_console(own, screen.dwSize,
-                 {0, 0, static_cast<SHORT>(screen.srWindow.Right - screen.srWindow.Left),
-                  static_cast<SHORT>(screen.srWindow.Bottom - screen.srWindow.Top)});
 }
 
 BOOL WINAPI leave_full_screen_on_control(DWORD) {
@@ -95,21 +92,9 @@ bool move_cursor(short x, short y) {
   return lock.open() && SetConsoleCursorPosition(output(), COORD{x, y}) != 0;
 }
 
-// Wine's console window takes in the console's changes in batches, 50 ms apart, and takes a
-// cursor that changes size and goes out of sight in one batch as gone already: it leaves it
-// drawn where it last stood. A shown cursor is therefore hidden at its own size first, and
-// takes the new size in a later batch.
-namespace {
-
-constexpr DWORD wine_console_batch_ms = 80;  // with room to spare
-
-bool under_wine() {
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version");
-  return wine;
-}
-
-}  // namespace
-
+// Wine's console window takes in the console's changes in batches, and a cursor that changes
+// size and goes out of sight in one batch stays drawn where it last stood. Under Wine a shown
+// cursor is therefore hidden at its own size first, and takes the new size a batch later.
 bool set_cursor_info(unsigned size, bool visible) {
   const console_output_lock lock;
   if (!lock.open()) return false;
@@ -183,7 +168,6 @@ bool enter_full_screen() {
     if (found_descriptor >= 0) _close(found_descriptor);
     return false;
   }
-  shape_like(own, found_buffer);
   full = {output(), found_buffer, found_descriptor, own_descriptor};
   [[maybe_unused]] static const bool left_at_exit = std::atexit(leave_full_screen) == 0;
   SetConsoleCtrlHandler(leave_full_screen_on_control, TRUE);
