@@ -57,8 +57,9 @@ unsigned long long existing_folders(const tree_shape& shape, const tree_share& s
   return census.existing;
 }
 
-// Notes a file that holds the place of one of the location's own missing folders: the nearest
-// one to the folder that exists, where a build stops before it makes anything.
+// Notes a file, or a symbolic link that leads to no folder, in the place of one of the
+// location's own missing folders: the nearest one to the folder that exists, where a build
+// stops before it makes anything.
 void count_file_above(const std::string& base, tree_census& census) {
   std::string folder = base, first_missing;
   while (!folder.empty() && !folder_exists(folder)) {
@@ -71,9 +72,9 @@ void count_file_above(const std::string& base, tree_census& census) {
   platform::folder_failure unseen;
   platform::open_folder* parent = platform::open_folder_at(folder, unseen);
   if (!parent) return;
-  const bool file = platform::entry_in(*parent, name, unseen) == platform::entry_kind::other;
+  const auto kind = platform::entry_in(*parent, name, unseen);
   platform::close_folder(parent);
-  if (!file) return;
+  if (kind != platform::entry_kind::other && kind != platform::entry_kind::link) return;
   ++census.in_the_way;
   census.faults.push_back({tree_step::make, first_missing, platform::file_in_the_way().reason});
 }

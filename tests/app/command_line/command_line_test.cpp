@@ -230,18 +230,23 @@ TEST_F(command_line_test, a_dry_run_names_what_is_in_the_way_as_the_run_would) {
   EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
 
-// A file where one of the location's own folders should be stops a run before it makes
-// anything; a dry run names it in the same words.
+// A file, or a symbolic link to a file or to nothing, where one of the location's own folders
+// should be stops a run before it makes anything; a dry run names it in the same words.
 TEST_F(command_line_test, a_dry_run_names_a_file_in_the_place_of_the_location_s_folders) {
   write("f", "a file");
-  for (const char* location : {"f/", "f/deeper/", "f/deeper"}) {
-    SCOPED_TRACE(location);
-    const auto dry = wenjian({"--dry-run", "2", "2", location});
-    const auto run = wenjian({"2", "2", location});
-    EXPECT_EQ(dry.standard_error, "wenjian: cannot make f/: Not a directory\n");
-    EXPECT_EQ(dry.status, 1);
-    EXPECT_EQ(run.standard_error, dry.standard_error);
-    EXPECT_EQ(run.status, 1);
+  std::filesystem::create_symlink("f", path("to_file"));
+  std::filesystem::create_symlink("nowhere", path("to_nothing"));
+  for (const std::string name : {"f", "to_file", "to_nothing"}) {
+    for (const std::string below : {"/", "/deeper/", "/deeper"}) {
+      const std::string location = name + below;
+      SCOPED_TRACE(location);
+      const auto dry = wenjian({"--dry-run", "2", "2", location});
+      const auto run = wenjian({"2", "2", location});
+      EXPECT_EQ(dry.standard_error, "wenjian: cannot make " + name + "/: Not a directory\n");
+      EXPECT_EQ(dry.status, 1);
+      EXPECT_EQ(run.standard_error, dry.standard_error);
+      EXPECT_EQ(run.status, 1);
+    }
   }
 }
 
