@@ -40,8 +40,7 @@ void PrintTo(const jami_fault& c, std::ostream* out) {
 }
 
 // The scratch folder holds in (64 KiB), in.enc (its envelope) and out (an old output).
-class jami_under_faults : public programs_in_a_folder,
-                          public ::testing::WithParamInterface<jami_fault> {
+class jami_in_a_folder : public programs_in_a_folder {
  protected:
   void SetUp() override {
     write("in", plain);
@@ -49,6 +48,9 @@ class jami_under_faults : public programs_in_a_folder,
     write("out", old_output);
   }
 };
+
+class jami_under_faults : public jami_in_a_folder,
+                          public ::testing::WithParamInterface<jami_fault> {};
 
 TEST_P(jami_under_faults, give_the_right_status_and_message_and_leave_no_partial_file) {
   const jami_fault& c = GetParam();
@@ -66,9 +68,10 @@ const std::string folder_refuses =
     "its folder cannot take the new file that replaces it (an output is replaced whole, never "
     "written in place): ";
 
-INSTANTIATE_TEST_SUITE_P(fault_injection, jami_under_faults,
-                         ::testing::Values(
-                             // clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, jami_under_faults,
+    ::testing::Values(
+        // clang-format off
 jami_fault{"input_not_opened", "open:EACCES", {"encrypt", "in", "out"}, 1, "无法打开输入文件: in: Permission denied\n", old_kept},
 jami_fault{"input_not_read", "read:EIO", {"encrypt", "in", "out"}, 1, "无法读取输入文件: in: Input/output error\n", old_kept},
 jami_fault{"read_interrupted_once", "read:EINTR:0:1", {"encrypt", "in", "out"}, 0, "", new_content},
@@ -93,8 +96,63 @@ jami_fault{"stream_full", "write:ENOSPC", {"decrypt", "in.enc", "/dev/stdout"}, 
 jami_fault{"device_not_opened", "open:EACCES:1", {"encrypt", "in", "/dev/null"}, 1, "无法打开输出文件: /dev/null: Permission denied\n", old_kept},
 jami_fault{"verify_not_opened", "open:EACCES", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Permission denied\n", old_kept},
 jami_fault{"verify_not_read", "read:EIO", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Input/output error\n", old_kept}  // clang-format on
-                             ),
-                         [](const auto& info) { return std::string(info.param.name); });
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An input cut short or grown by another process while jami reads it: refused with one line,
+// nothing written, whichever check sees it (the read ending early, one more byte found after
+// the size told, or the size no longer the one told).
+struct changing_input {
+  const char* name;
+  const char* resize;  // GONGJV_RESIZE_AT_READ
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;  // all of standard error
+  bool hex_input;       // standard input is the hex form of in.enc, else in's bytes
+};
+void PrintTo(const changing_input& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class jami_input_changing : public jami_in_a_folder,
+                            public ::testing::WithParamInterface<changing_input> {};
+
+TEST_P(jami_input_changing, is_refused_and_nothing_is_written) {
+  const changing_input& c = GetParam();
+  ::setenv("GONGJV_RESIZE_AT_READ", c.resize, 1);
+  // Preloaded, failing no call.
+  auto run = this->run(jami_program, c.arguments, "openat:EIO:0:0",
+                       c.hex_input ? jami::encryptToHex(plain) : plain);
+  ::unsetenv("GONGJV_RESIZE_AT_READ");
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.standard_error, c.message);
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(read("out"), old_output);
+  EXPECT_EQ(names(), (std::set<std::string>{"in", "in.enc", "out"}));
+}
+
+const std::string in_changed = "无法读取输入文件: in: changed while it was read\n";
+const std::string standard_input_changed =
+    "jami: cannot read standard input: changed while it was read\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, jami_input_changing,
+    ::testing::Values(
+        // clang-format off
+changing_input{"cut_short_before_the_read", "in:1000", {"encrypt", "in", "out"}, 1, in_changed, false},
+changing_input{"grown_before_the_read", "in:100000", {"encrypt", "in", "out"}, 1, in_changed, false},
+changing_input{"cut_after_the_size_was_read", "in:1000:1", {"encrypt", "in", "out"}, 1, in_changed, false},
+changing_input{"grown_after_the_size_was_read", "in:100000:1", {"encrypt", "in", "out"}, 1, in_changed, false},
+changing_input{"emptied_after_the_size_was_read", "in:0:1", {"encrypt", "in", "out"}, 1, in_changed, false},
+changing_input{"standard_input_cut_short", "in:1000", {"encrypt", "-", "out"}, 1, "无法读取输入文件: /dev/stdin: changed while it was read\n", false},
+changing_input{"decrypt_input_grown", "in.enc:100000:1", {"decrypt", "in.enc", "out"}, 1, "无法读取输入文件: in.enc: changed while it was read\n", false},
+changing_input{"encode_input_cut_short", "in:1000", {"encode"}, 1, standard_input_changed, false},
+changing_input{"encode_input_grown", "in:100000:1", {"encode"}, 1, standard_input_changed, false},
+changing_input{"decode_input_cut_short", "in:1000", {"decode"}, 1, standard_input_changed, true},
+changing_input{"decode_input_grown", "in:200000:1", {"decode"}, 1, standard_input_changed, true},
+changing_input{"verify_input_cut_short", "in.enc:1000", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: changed while it was read\n", false}  // clang-format on
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct wenjian_fault {
   const char* name;

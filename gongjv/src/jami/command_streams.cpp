@@ -38,33 +38,47 @@ std::size_t room_for(std::uint64_t count, std::size_t extra) {
   return count <= SIZE_MAX - extra ? static_cast<std::size_t>(count) + extra : SIZE_MAX;
 }
 
-// Reads standard input to its end into memory at [lead, lead + size), with trail bytes free
-// behind it.
+// A file that told its size is read for exactly that many bytes and must end there, so that
+// the text is the file as it was; what changed under the read is refused with reason saying so.
+stream_outcome changed(std::string& reason) {
+  reason = "changed while it was read";
+  return stream_outcome::cannot_read;
+}
+
+// After the size input told has been read: done when the file still ends there.
+stream_outcome confirm_end(const platform::input_file& input, std::string& reason) {
+  std::error_code error;
+  if (platform::ended_as_opened(input, error)) return stream_outcome::done;
+  return error ? failed(stream_outcome::cannot_read, error, reason) : changed(reason);
+}
+
+// Reads standard input into memory at [lead, lead + size), with trail bytes free behind it.
 stream_outcome read_whole_input(text_memory& memory, std::size_t lead, std::size_t trail,
                                 std::size_t& size, std::string& reason) {
   const auto opened = platform::open_input(standard_input);
   if (opened.error) return failed(stream_outcome::cannot_read, opened.error, reason);
   const platform::file input = opened.f;
-  if (const std::uint64_t left = opened.size) {
-    // One byte more than the file holds lets the read that finds its end do so without growing.
-    if (!memory.make_room(room_for(left, lead + 1 + trail))) return stream_outcome::out_of_memory;
+  const std::uint64_t told = opened.size;
+  if (told) {
+    if (!memory.make_room(room_for(told, lead + trail))) return stream_outcome::out_of_memory;
     // The file is read in whole at once.
     platform::prepare_for_filling(memory.data(), memory.size());
   } else if (!memory.make_room(lead + read_step + trail)) {
     return stream_outcome::out_of_memory;
   }
   size = 0;
-  for (;;) {
-    // A file may grow while it is read.
+  while (!told || size < told) {
     if (lead + size + trail == memory.size() && !memory.make_room(memory.size() + read_step)) {
       return stream_outcome::out_of_memory;
     }
-    const auto got = platform::read_some(input, memory.data() + lead + size,
-                                         memory.size() - lead - size - trail);
+    std::size_t room = memory.size() - lead - size - trail;
+    if (told && told - size < room) room = static_cast<std::size_t>(told - size);
+    const auto got = platform::read_some(input, memory.data() + lead + size, room);
     if (got.error) return failed(stream_outcome::cannot_read, got.error, reason);
-    if (got.count == 0) return stream_outcome::done;
+    if (got.count == 0) return told ? changed(reason) : stream_outcome::done;
     size += got.count;
   }
+  return confirm_end(opened, reason);
 }
 
 // The hex form of bytes[0, size) and a line end on standard output.
@@ -97,17 +111,25 @@ stream_outcome read_hex_input(text_memory& memory, std::size_t& size, std::strin
     return stream_outcome::out_of_memory;
   }
   const auto text = std::make_unique_for_overwrite<char[]>(hex_piece);
+  const std::uint64_t told = opened.size;
   hex_reader reader;
   size = 0;
-  for (;;) {
+  for (std::uint64_t read = 0; !told || read < told;) {
+    const std::size_t wanted =
+        told && told - read < hex_piece ? static_cast<std::size_t>(told - read) : hex_piece;
     const auto got =
-        platform::read_some(input, reinterpret_cast<unsigned char*>(text.get()), hex_piece);
+        platform::read_some(input, reinterpret_cast<unsigned char*>(text.get()), wanted);
     if (got.error) return failed(stream_outcome::cannot_read, got.error, reason);
+    if (got.count == 0 && told) return changed(reason);
     if (got.count == 0) break;
     const std::size_t piece = got.count;
+    read += piece;
     if (!memory.make_room(size + (piece + 1) / 2)) return stream_outcome::out_of_memory;
     size += reader.take(text.get(), piece, memory.data() + size);
     if (!reader.intact()) return stream_outcome::not_hex_form;
+  }
+  if (told) {
+    if (const auto end = confirm_end(opened, reason); end != stream_outcome::done) return end;
   }
   return reader.complete() ? stream_outcome::done : stream_outcome::not_hex_form;
 }

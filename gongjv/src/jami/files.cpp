@@ -52,12 +52,15 @@ struct file_content {
   std::size_t size = 0;
 };
 
-enum class read_outcome { read, cannot_open, cannot_read, too_large };
+enum class read_outcome { read, cannot_open, cannot_read, changed, too_large };
 struct read_result {
   read_outcome outcome = read_outcome::read;
   std::error_code error;
   std::string limit;  // too_large: the limit passed, or empty when the system had no more
 };
+
+// What a message says of an input whose size changed under the read.
+constexpr std::string_view changed_while_read = "changed while it was read";
 
 std::size_t buffer_size_for(std::uint64_t content_size) {
   return content_size > SIZE_MAX - envelope_overhead
@@ -71,28 +74,38 @@ read_result too_large(const detail::text_memory& buffer) {
           bound ? detail::memory_bound_text(*bound) : std::string()};
 }
 
-// Reads to the end, whatever the size said: a pipe has none, and a file may grow meanwhile.
+// Reads a file for exactly the size it told when opened, and then finds its end there, so that
+// the content is the file as it was, never a mix of before and after a change; an input that
+// tells no size (a pipe, a device) is read to its end.
 read_result read_whole(const std::string& path, std::size_t lead, file_content& content) {
   auto opened = platform::open_input(path);
   if (opened.error) return {read_outcome::cannot_open, opened.error, {}};
   open_file input(opened.f, opened.held);
   constexpr std::uint64_t first_guess_for_unknown_size = 1 << 16;
+  const std::uint64_t told = opened.size;
   detail::text_memory& buffer = content.buffer;
-  if (!buffer.make_room(
-          buffer_size_for(opened.size ? opened.size : first_guess_for_unknown_size))) {
+  if (!buffer.make_room(buffer_size_for(told ? told : first_guess_for_unknown_size))) {
     return too_large(buffer);
   }
   platform::prepare_for_filling(buffer.data(), buffer.size());
   std::size_t size = 0;
-  for (;;) {
+  while (!told || size < told) {
     if (lead + size == buffer.size() && !buffer.make_room(buffer_size_for(buffer.size() + 1))) {
       return too_large(buffer);
     }
-    auto got =
-        platform::read_some(input.get(), buffer.data() + lead + size, buffer.size() - lead - size);
+    std::size_t room = buffer.size() - lead - size;
+    if (told && told - size < room) room = static_cast<std::size_t>(told - size);
+    auto got = platform::read_some(input.get(), buffer.data() + lead + size, room);
     if (got.error) return {read_outcome::cannot_read, got.error, {}};
+    if (got.count == 0 && told) return {read_outcome::changed, {}, {}};
     if (got.count == 0) break;
     size += got.count;
+  }
+  if (told) {
+    std::error_code error;
+    if (!platform::ended_as_opened(opened, error)) {
+      return {error ? read_outcome::cannot_read : read_outcome::changed, error, {}};
+    }
   }
   if (auto error = input.close()) return {read_outcome::cannot_read, error, {}};
   if (!buffer.make_room(buffer_size_for(size))) return too_large(buffer);
@@ -142,6 +155,11 @@ failure read_input(const std::string& path, std::size_t lead, file_content& cont
       return {file_error::cannot_open_input, "无法打开输入文件: ", path, result.error};
     case read_outcome::cannot_read:
       return {file_error::cannot_read_input, "无法读取输入文件: ", path, result.error};
+    case read_outcome::changed:
+      return {file_error::input_changed,
+              "无法读取输入文件: ",
+              path + ": " + std::string(changed_while_read),
+              {}};
     case read_outcome::read:
       break;
   }
@@ -253,6 +271,8 @@ class file_error_category_type final : public std::error_category {
         return "cannot write the output file";
       case file_error::out_of_memory:
         return "out of memory";
+      case file_error::input_changed:
+        return "the input file changed while it was read";
     }
     return "unknown gongjv file error";
   }
@@ -309,6 +329,9 @@ detail::file_verification detail::verify_encrypted_file(const std::string& path)
     auto result = read_whole(path, 0, content);
     if (result.outcome == read_outcome::too_large) {
       return {file_verdict::unreadable, memory_failure(result.limit)};
+    }
+    if (result.outcome == read_outcome::changed) {
+      return {file_verdict::unreadable, std::string(changed_while_read)};
     }
     if (result.outcome != read_outcome::read) {
       return {file_verdict::unreadable, result.error.message()};

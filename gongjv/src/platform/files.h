@@ -32,14 +32,22 @@ std::string temporary_name();
 // from where it stands and never closed: "/dev/stdin" is standard input, with nothing of the C
 // library buffering between, so one end-of-input typed at a terminal ends the reading. A folder
 // is refused. size is what is left to read when it is a regular file, and 0 otherwise (a pipe,
-// a device): read to the end either way.
+// a device, or a file that tells no size, as those in /proc): then read to the end. A file that
+// told a size is read for exactly that many bytes, then ended_as_opened says whether it still
+// ends there.
 struct input_file {
   file f = no_file;
   bool held = false;
   std::uint64_t size = 0;
+  std::uint64_t whole_size = 0;  // of the whole file, where it stood included
   std::error_code error;
 };
 input_file open_input(const std::string& path);
+
+// After input.size bytes of input were read: true when the file ends there, as it did when
+// opened (one more read finds nothing, and the file's size is still input.whole_size); false
+// when it was cut short or grew meanwhile, or error when it cannot be asked.
+bool ended_as_opened(const input_file& input, std::error_code& error);
 
 struct transfer {
   std::size_t count = 0;  // 0 at the end

@@ -14,6 +14,12 @@
 //
 // makes the first openat of NAME exchange it with NAME.swap in the same folder just before it
 // opens, as another process could between a program's look at a name and its opening of it.
+//
+//   GONGJV_RESIZE_AT_READ=NAME:SIZE[:AFTER]
+//
+// cuts the file named NAME (in whichever folder) to SIZE bytes, or grows it with zeros, just
+// before the read of it that follows its first AFTER reads (default 0), as another process
+// could while a program reads it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,6 +147,24 @@ void swap_before_opening(int folder, const char* path) {
   exchange(folder, path, folder, other, RENAME_EXCHANGE);
 }
 
+std::atomic<long> reads_of_resized{0};
+
+void resize_before_reading(int fd) {
+  const char* wanted = std::getenv("GONGJV_RESIZE_AT_READ");
+  if (!wanted) return;
+  char name[256];
+  long size = 0, after = 0;
+  if (std::sscanf(wanted, "%255[^:]:%ld:%ld", name, &size, &after) < 2) return;
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  if (length < 0) return;
+  target[length] = '\0';
+  const char* base = std::strrchr(target, '/');
+  if (std::strcmp(base ? base + 1 : target, name) != 0) return;
+  if (reads_of_resized.fetch_add(1) == after) truncate(target, size);
+}
+
 // open's mode comes only with O_CREAT or O_TMPFILE.
 mode_t mode_from(int flags, va_list arguments) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
@@ -157,6 +181,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 ssize_t read(int fd, void* bytes, size_t count) {
   static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  resize_before_reading(fd);
   return failing(read_call) ? -1 : real(fd, bytes, count);
 }
 

@@ -92,6 +92,17 @@ std::vector<error_case> every_step() {
                    file_error::cannot_read_input, system(std::errc::io_error)});
   cases.push_back({"full device as output", direction::encrypt, "plain", "/dev/full",
                    file_error::cannot_write_output, system(std::errc::no_space_on_device)});
+  // sysfs tells a page's size for a file of a few bytes: its end comes before the size told,
+  // as a file's does when it is cut short under the read.
+  if (const char* told_more = "/sys/devices/system/cpu/online";
+      std::filesystem::exists(told_more)) {
+    cases.push_back({"input that ends before its size",
+                     direction::encrypt,
+                     told_more,
+                     "out",
+                     file_error::input_changed,
+                     {}});
+  }
 #endif
   // Out of memory is in posix_files_test, with the file too large to hold.
   return cases;

@@ -421,8 +421,21 @@ input_file open_input(const std::string& path) {
     const off_t at = held ? ::lseek(fd, 0, SEEK_CUR) : 0;
     if (at >= 0 && status.st_size > at)
       input.size = static_cast<std::uint64_t>(status.st_size - at);
+    input.whole_size = static_cast<std::uint64_t>(status.st_size);
   }
   return input;
+}
+
+bool ended_as_opened(const input_file& input, std::error_code& error) {
+  unsigned char beyond;
+  const auto probe = read_some(input.f, &beyond, 1);
+  if ((error = probe.error)) return false;
+  struct stat status {};
+  if (::fstat(descriptor(input.f), &status) != 0) {
+    error = last_error();
+    return false;
+  }
+  return probe.count == 0 && static_cast<std::uint64_t>(status.st_size) == input.whole_size;
 }
 
 transfer read_some(file f, unsigned char* into, std::size_t count) {

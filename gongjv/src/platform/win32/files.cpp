@@ -132,9 +132,22 @@ input_file open_input(const std::string& path) {
         std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
     const auto from = static_cast<std::uint64_t>(at.QuadPart);
     input.size = size > from ? size - from : 0;
+    input.whole_size = size;
   }
   input.f = reinterpret_cast<file>(handle);
   return input;
+}
+
+bool ended_as_opened(const input_file& input, std::error_code& error) {
+  unsigned char beyond;
+  const auto probe = read_some(input.f, &beyond, 1);
+  if ((error = probe.error)) return false;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_of(input.f), &size)) {
+    error = last_error();
+    return false;
+  }
+  return probe.count == 0 && static_cast<std::uint64_t>(size.QuadPart) == input.whole_size;
 }
 
 transfer read_some(file f, unsigned char* into, std::size_t count) {
