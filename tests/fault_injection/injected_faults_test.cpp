@@ -99,6 +99,27 @@ jami_fault{"verify_not_read", "read:EIO", {"verify", "in.enc"}, 2, "jami: cannot
         ),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A kill -9 in the one call between naming the finished temporary file and renaming it over the
+// output leaves that file beside the untouched output; the next run in the folder removes it.
+TEST_F(jami_in_a_folder, what_a_run_killed_before_its_rename_left_goes_with_the_next_run) {
+  ::setenv("GONGJV_KILL_AT", "renameat", 1);
+  auto killed = run(jami_program, {"encrypt", "in", "out"}, "openat:EIO:0:0");
+  ::unsetenv("GONGJV_KILL_AT");
+  EXPECT_EQ(killed.status, 128 + SIGKILL);
+  EXPECT_EQ(read("out"), old_output);
+  auto left = names();
+  for (const char* name : {"in", "in.enc", "out"}) left.erase(name);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftover = *left.begin();
+  EXPECT_TRUE(leftover.starts_with(".jami-") && leftover.ends_with(".tmp")) << leftover;
+  EXPECT_EQ(read(leftover), read("in.enc"));
+
+  auto next = run(jami_program, {"decrypt", "in.enc", "out"});
+  EXPECT_EQ(next.status, 0) << next.standard_error;
+  EXPECT_EQ(read("out"), plain);
+  EXPECT_EQ(names(), (std::set<std::string>{"in", "in.enc", "out"}));
+}
+
 // An input cut short or grown by another process while jami reads it: refused with one line,
 // nothing written, whichever check sees it (the read ending early, one more byte found after
 // the size told, or the size no longer the one told).

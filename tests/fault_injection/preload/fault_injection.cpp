@@ -15,6 +15,11 @@
 // makes the first openat of NAME exchange it with NAME.swap in the same folder just before it
 // opens, as another process could between a program's look at a name and its opening of it.
 //
+//   GONGJV_KILL_AT=CALL
+//
+// ends the program with SIGKILL when it first makes CALL, before the call is made: a kill -9
+// landing exactly there.
+//
 //   GONGJV_RESIZE_AT_READ=NAME:SIZE[:AFTER]
 //
 // cuts the file named NAME (in whichever folder) to SIZE bytes, or grows it with zeros, just
@@ -22,6 +27,7 @@
 // could while a program reads it.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -88,6 +94,7 @@ struct fault {
 };
 
 fault faults[call_count];
+int killing_call = -1;
 
 int error_from(const char* text) {
   for (const auto& known : error_names) {
@@ -96,8 +103,13 @@ int error_from(const char* text) {
   return std::atoi(text);
 }
 
-// Reads GONGJV_FAULTS once, before main.
+// Reads GONGJV_KILL_AT and GONGJV_FAULTS once, before main.
 __attribute__((constructor)) void read_faults() {
+  if (const char* killing = std::getenv("GONGJV_KILL_AT")) {
+    for (int id = 0; id < call_count; ++id) {
+      if (std::strcmp(killing, call_names[id]) == 0) killing_call = id;
+    }
+  }
   const char* wanted = std::getenv("GONGJV_FAULTS");
   if (!wanted) return;
   char copy[1024];
@@ -123,6 +135,7 @@ __attribute__((constructor)) void read_faults() {
 
 // True when this call is to fail; errno is then set.
 bool failing(call_id id) {
+  if (id == killing_call) kill(getpid(), SIGKILL);
   fault& f = faults[id];
   if (!f.armed) return false;
   const long number = f.calls.fetch_add(1);

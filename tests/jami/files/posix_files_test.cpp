@@ -1,7 +1,9 @@
 // What only a POSIX system can show: devices, pipes, permission bits, links, resource limits.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,6 +286,84 @@ TEST_F(file_functions, a_hard_link_to_the_output_keeps_the_old_content) {
   EXPECT_EQ(read("out"), jami::encryptFiveTimes("plain"));
   EXPECT_EQ(read("other_name"), "old");
 }
+
+// What a run killed between naming its temporary file and renaming it leaves beside the output:
+// removed by the next run in that folder, and nothing that merely looks like it.
+struct planted_file {
+  const char* name;
+  std::string file_name;
+  enum { leftover, empty, folder, link, second_link, locked, other_users } form;
+  bool removed;
+};
+void PrintTo(const planted_file& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class planted_beside_the_output : public file_functions,
+                                  public ::testing::WithParamInterface<planted_file> {};
+
+const std::string left_name = ".jami-0123456789abcdef.tmp";
+
+TEST_P(planted_beside_the_output, is_removed_only_when_a_killed_run_left_it) {
+  const planted_file& c = GetParam();
+  if (c.form == planted_file::other_users && ::geteuid() != 0) {
+    GTEST_SKIP() << "only root can give a file to another user";
+  }
+  const std::string planted = path(c.file_name);
+  switch (c.form) {
+    case planted_file::folder:
+      fs::create_directory(planted);
+      break;
+    case planted_file::link:
+      write("target", "kept");
+      fs::create_symlink("target", planted);
+      break;
+    case planted_file::empty:
+      write(c.file_name, "");
+      break;
+    default:
+      write(c.file_name, "half an envelope");
+  }
+  if (c.form == planted_file::second_link) fs::create_hard_link(planted, path("kept_elsewhere"));
+  if (c.form == planted_file::other_users) {
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
+  // A live run holds its temporary file locked for as long as it lives.
+  const int held = c.form == planted_file::locked ? ::open(planted.c_str(), O_RDONLY) : -1;
+  if (held >= 0) {
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  }
+
+  write("plain", "plain");
+  write("out", "old");
+  ASSERT_TRUE(encrypt("plain", "out").result);
+  EXPECT_EQ(read("out"), jami::encryptFiveTimes("plain"));
+  EXPECT_EQ(fs::exists(fs::symlink_status(planted)), !c.removed);
+  if (c.form == planted_file::link) {
+    EXPECT_EQ(read("target"), "kept");
+  }
+  if (held >= 0) ::close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kill_9_leftovers, planted_beside_the_output,
+    ::testing::Values(
+        // clang-format off
+planted_file{"left_by_a_killed_run", left_name, planted_file::leftover, true},
+planted_file{"upper_case_digits", ".jami-0123456789ABCDEF.tmp", planted_file::leftover, false},
+planted_file{"one_digit_more", ".jami-0123456789abcdef0.tmp", planted_file::leftover, false},
+planted_file{"no_hex_digit", ".jami-0123456789abcdeg.tmp", planted_file::leftover, false},
+planted_file{"another_ending", left_name + "~", planted_file::leftover, false},
+planted_file{"no_leading_dot", left_name.substr(1), planted_file::leftover, false},
+planted_file{"empty", left_name, planted_file::empty, false},
+planted_file{"a_folder", left_name, planted_file::folder, false},
+planted_file{"a_symbolic_link", left_name, planted_file::link, false},
+planted_file{"with_a_second_name", left_name, planted_file::second_link, false},
+planted_file{"locked_by_a_live_run", left_name, planted_file::locked, false},
+planted_file{"another_users", left_name, planted_file::other_users, false}
+        // clang-format on
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each call makes its own temporary name; calls in parallel share no state that could clash.
 TEST_F(file_functions, calls_from_several_threads_at_once_each_write_their_own_output) {

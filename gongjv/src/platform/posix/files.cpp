@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -214,9 +216,14 @@ named_slot* claim_slot() {
 
 // The new content of a file, in its folder. On Linux it has no name until complete; where the
 // file system cannot do that, it has one from the start and is listed for the signal handlers.
+// It is locked for as long as its process lives, so that a name left by a process killed with
+// SIGKILL can be told from one in use (see remove_leftovers).
 class temporary_file {
  public:
-  temporary_file(int folder, int fd) : folder_(folder), fd_(fd) {}
+  temporary_file(int folder, int fd) : folder_(folder), fd_(fd) {
+    // Where the file system has no locks, the file is never taken for a leftover either.
+    ::flock(fd, LOCK_EX);
+  }
   temporary_file(const temporary_file&) = delete;
   temporary_file& operator=(const temporary_file&) = delete;
   ~temporary_file() {
@@ -330,6 +337,56 @@ class temporary_file {
   std::string name_;  // empty while unnamed
   named_slot* slot_ = nullptr;
 };
+
+// Whether name has the form temporary_name gives.
+bool is_temporary_name(std::string_view name) {
+  constexpr std::string_view start = ".jami-", end = ".tmp";
+  if (name.size() != start.size() + 16 + end.size() || !name.starts_with(start) ||
+      !name.ends_with(end)) {
+    return false;
+  }
+  const auto digits = name.substr(start.size(), 16);
+  return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes the file name in folder when it is what a process killed between naming its
+// temporary file and renaming it left: a regular file of this user with that one name, not
+// empty (a finished temporary file never is, and an empty one may be a live run's just made,
+// not yet locked), and locked by no process, so no live run's file is ever taken.
+void remove_if_left(int folder, const char* name) {
+  struct stat seen {};
+  const auto left = [&seen] {
+    return S_ISREG(seen.st_mode) && seen.st_uid == ::geteuid() && seen.st_nlink == 1 &&
+           seen.st_size > 0;
+  };
+  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !left()) return;
+  descriptor_owner file(
+      ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0 ||
+      ::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !left() ||
+      opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev) {
+    return;
+  }
+  ::unlinkat(folder, name, 0);
+}
+
+// The temporary files that runs killed with SIGKILL left in folder. A folder that cannot be
+// listed keeps what it has.
+void remove_leftovers(int folder) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = ::fdopendir(listed);
+  if (!entries) {
+    ::close(listed);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    if (is_temporary_name(entry->d_name)) remove_if_left(folder, entry->d_name);
+  }
+  ::closedir(entries);
+}
 
 // A folder whose entries changed is synced so that the change survives a crash. File systems
 // that cannot sync a folder say EINVAL; there is nothing more to make durable there.
@@ -508,6 +565,7 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
   std::error_code error;
   auto temporary = temporary_file::create(folder.get(), name, error);
   if (!temporary) return {step::create, error, {}};
+  remove_leftovers(folder.get());
   const int fd = temporary->get();
   if ((error = write_all(fd, bytes, count))) return {step::write, error, {}};
   // After the content: writing would take a file capability (security.capability) away.
