@@ -96,6 +96,7 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const auto result = gongjv::build_tree(shape, options);
   const auto time = std::chrono::steady_clock::now() - start;
   progress.erase();
+  if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
   if (!result.complete) {
     complain(tree_fault_message({result.failed_step, result.failed_path, result.reason}));
   }

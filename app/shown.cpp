@@ -79,3 +79,8 @@ std::string tree_fault_message(const gongjv::tree_fault& fault) {
   }
   return "cannot make " + path + ": " + fault.reason;
 }
+
+std::string fewer_threads_message(const gongjv::tree_threads_short& fewer) {
+  return std::to_string(fewer.ran) + " of " + std::to_string(fewer.wanted) +
+         " threads ran: " + fewer.reason;
+}

@@ -21,3 +21,7 @@ std::string room_refusal(folder_count needed, unsigned long long room);
 // What a walk could not do with the folder at path, and why: "cannot make t/w1/: Permission
 // denied", "t/w1/ is a symbolic link, not a folder".
 std::string tree_fault_message(const gongjv::tree_fault& fault);
+
+// That fewer threads made the tree than were asked for, and why: "4 of 16 threads ran: a thread
+// could not be started: Resource temporarily unavailable".
+std::string fewer_threads_message(const gongjv::tree_threads_short& fewer);

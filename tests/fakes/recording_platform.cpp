@@ -357,4 +357,8 @@ void close_folder(open_folder* folder) {
   delete folder;
 }
 
+unsigned folder_handles_left() {
+  return plenty_of_folder_handles;
+}
+
 }  // namespace gongjv::platform

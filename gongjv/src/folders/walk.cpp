@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -30,6 +32,9 @@ constexpr unsigned handle_budget = 40;
 // Each thread holds one handle more while it opens the next; with the location's folder and
 // the standard streams, the threads stay within 64.
 static_assert(most_tree_threads * (std::max(2u, handle_budget / most_tree_threads) + 1) + 4 <= 64);
+// Handles a thread holds at least while others run, and those it opens on top of them while it
+// goes down a path by name.
+constexpr unsigned least_held = 2, passing_handles = 2;
 // Subtrees handed to the threads: enough per thread that they finish close together.
 constexpr unsigned long long subtrees_per_thread = 16;
 // Names shown of each end of a failed folder's path, when it has more.
@@ -56,6 +61,28 @@ struct walk_state {
   tree_census faults_found;  // a census's faults
   std::atomic<unsigned long long> made{0}, existing{0};
   std::mutex progress_lock;
+  std::optional<tree_threads_short> fewer_threads;
+  std::exception_ptr escaped;  // the first exception a thread threw, for the caller's thread
+
+  // A layer ran on fewer threads than it wanted; the fewest are told.
+  void short_of_threads(unsigned ran, unsigned wanted, std::string reason) {
+    if (!fewer_threads || ran < fewer_threads->ran) {
+      fewer_threads = tree_threads_short{ran, wanted, std::move(reason)};
+    }
+  }
+
+  // Runs part of the walk on this thread; what it throws stops the walk, to be rethrown once
+  // every thread has ended.
+  template <typename Work>
+  void guarded(Work&& work) {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard hold(failure_lock);
+      if (!escaped) escaped = std::current_exception();
+      stop = true;
+    }
+  }
 
   tree_tally tally() const { return {made.load(), existing.load()}; }
 
@@ -142,7 +169,7 @@ class walker {
     open_folder* folder = nullptr;
     platform::folder_failure why;
     if (found && depth < limit_) {
-      folder = platform::open_folder_in(*parent, name, why);
+      folder = open_child(*parent, name, why);
       if (!folder) cannot_open(*parent, depth - 1, index, std::move(why));
     }
     if (parent != walk_.base) platform::close_folder(parent);
@@ -229,13 +256,29 @@ class walker {
     return path;
   }
 
+  // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds
+  // but parent, to open them again by name when it comes back to them, and tries once more.
+  open_folder* open_child(open_folder& parent, const std::string& name,
+                          platform::folder_failure& why) {
+    open_folder* folder = platform::open_folder_in(parent, name, why);
+    if (folder || why.error != std::errc::too_many_files_open) return folder;
+    bool let_go = false;
+    for (auto& level : stack_) {
+      if (level.folder && level.folder != &parent && level.folder != walk_.base) {
+        close(level);
+        let_go = true;
+      }
+    }
+    return let_go ? platform::open_folder_in(parent, name, why) : nullptr;
+  }
+
   // The folder at depth opened from the location's folder by its names (the base at 0).
   open_folder* open_path(int depth) {
     const auto names = names_to(depth);
     open_folder* folder = walk_.base;
     for (int at = 0; at < depth; ++at) {
       platform::folder_failure why;
-      open_folder* next = platform::open_folder_in(*folder, name_of(walk_, at, names[at]), why);
+      open_folder* next = open_child(*folder, name_of(walk_, at, names[at]), why);
       if (folder != walk_.base) platform::close_folder(folder);
       if (!next) {
         walk_.fault(tree_step::open,
@@ -433,7 +476,7 @@ class walker {
       if (!found || depth >= limit_) continue;
 
       platform::folder_failure why;
-      open_folder* folder = platform::open_folder_in(*top.folder, name, why);
+      open_folder* folder = open_child(*top.folder, name, why);
       if (!folder) {
         cannot_open(*top.folder, top.depth, index, std::move(why));
         if (walk_.stop) return;
@@ -448,7 +491,24 @@ class walker {
   }
 };
 
-// Walks the part of the tree below the location's folder.
+// The threads that may share a walk with left folder handles to spare, and the handles each
+// may hold.
+struct thread_plan {
+  unsigned threads;
+  unsigned handles_each;
+};
+
+thread_plan plan_threads(unsigned jobs, unsigned left) {
+  const unsigned threads = std::min(jobs, std::max(1u, left / (least_held + passing_handles)));
+  if (threads > 1) {
+    return {threads, std::max(least_held,
+                              std::min(handle_budget, left - threads * passing_handles) / threads)};
+  }
+  return {1, left > passing_handles ? std::min(handle_budget, left - passing_handles) : 1};
+}
+
+// Walks the part of the tree below the location's folder; what a thread of it throws comes out
+// here, once every thread has ended.
 void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
   const tree_shape& shape = walk.shape;
   const std::size_t folder = platform::folder_length(shape.location);
@@ -462,28 +522,38 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
   }
 
   const int layers = shape.layers;
-  const unsigned jobs = std::max(1u, std::min(jobs_asked, most_tree_threads));
+  const unsigned asked = std::max(1u, std::min(jobs_asked, most_tree_threads));
+  const unsigned handles_left = platform::folder_handles_left();
+  const auto plan = plan_threads(asked, handles_left);
+  const unsigned jobs = plan.threads;
+  walk.handles_per_thread = plan.handles_each;
+  const std::string few_handles =
+      "the descriptor limit leaves " + std::to_string(handles_left) + " descriptors free";
   const auto n = static_cast<wide>(shape.per_folder);
   // The layer whose subtrees the threads share: the share's own, or deeper until there are
   // enough of them.
   int layer = part.split_layer;
   wide first = part.first, end = part.end;
-  if (jobs > 1 && n > 1) {
-    while (layer < layers && end - first < jobs * subtrees_per_thread) {
+  if (asked > 1 && n > 1) {
+    while (layer < layers && end - first < asked * subtrees_per_thread) {
       first *= n;
       end *= n;
       ++layer;
     }
   }
 
-  if (jobs == 1 || layer == 0) {
-    walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end);
+  if (asked == 1 || layer == 0 || jobs == 1) {
+    if (asked > 1 && layer > 0) {
+      walk.short_of_threads(1, static_cast<unsigned>(std::min<wide>(asked, end - first)),
+                            few_handles);
+    }
+    walk.guarded(
+        [&] { walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end); });
   } else {
     // Layer by layer down to the threads' one, the threads share each layer's folders, each made
     // in its parent opened by name: on a network file system every folder waits for round trips,
     // and one thread alone would wait for those of the layers above, one after the other. Then
     // the subtrees of the threads' layer, taken in turn.
-    walk.handles_per_thread = std::max(2u, handle_budget / jobs);
     wide from = 0, to = 1;
     for (int depth = 1; depth <= layer && !walk.stop; ++depth) {
       if (depth == part.split_layer) {
@@ -496,20 +566,36 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
       const int limit = depth == layer ? layers : depth;
       std::atomic<unsigned long long> next{0};
       const auto work = [&] {
-        walker own(walk);
-        for (wide taken = from + next++; taken < to && !walk.stop; taken = from + next++) {
-          own.walk_subtree(depth, taken, limit);
-        }
+        walk.guarded([&] {
+          walker own(walk);
+          for (wide taken = from + next++; taken < to && !walk.stop; taken = from + next++) {
+            own.walk_subtree(depth, taken, limit);
+          }
+        });
       };
+      const auto wanted = static_cast<unsigned>(std::min<wide>(asked, to - from));
+      // A task limit, or an address space too small for another stack, leaves the walk to the
+      // threads that could be started.
       std::vector<std::thread> threads;
-      for (wide thread = 1; thread < std::min<wide>(jobs, to - from); ++thread) {
-        threads.emplace_back(work);
+      std::string not_started;
+      try {
+        threads.reserve(std::min(jobs, wanted) - 1);
+        while (threads.size() + 1 < std::min(jobs, wanted)) threads.emplace_back(work);
+      } catch (const std::system_error& error) {
+        not_started = "a thread could not be started: " + error.code().message();
+      } catch (const std::bad_alloc&) {
+        not_started = "a thread could not be started: out of memory";
       }
       work();
       for (auto& thread : threads) thread.join();
+      const auto ran = static_cast<unsigned>(threads.size()) + 1;
+      if (ran < wanted) {
+        walk.short_of_threads(ran, wanted, not_started.empty() ? few_handles : not_started);
+      }
     }
   }
   platform::close_folder(walk.base);
+  if (walk.escaped) std::rethrow_exception(walk.escaped);
 }
 
 }  // namespace
@@ -517,11 +603,13 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
 tree_result make_tree(const tree_shape& shape, const tree_part& part, const tree_options& options) {
   walk_state state{shape, walk_mode::make, options};
   walk(state, part, options.jobs);
+  tree_result result{true, state.tally(), {}, {}, {}};
   if (state.failure) {
-    state.failure->tally = state.tally();
-    return *state.failure;
+    result = std::move(*state.failure);
+    result.tally = state.tally();
   }
-  return {true, state.tally(), {}, {}, {}};
+  result.fewer_threads = std::move(state.fewer_threads);
+  return result;
 }
 
 void count_tree(const tree_shape& shape, const tree_part& part, tree_census& census) {

@@ -75,4 +75,10 @@ listing list_folder(open_folder& folder,
 
 void close_folder(open_folder* folder);
 
+// How many more folders the process may hold open at once: what its descriptor limit leaves
+// (RLIMIT_NOFILE less the descriptors open) on POSIX, where a limit in the thousands or none
+// counts as plenty; plenty on Windows, whose open folders hold no handle.
+inline constexpr unsigned plenty_of_folder_handles = 4096;
+unsigned folder_handles_left();
+
 }  // namespace gongjv::platform

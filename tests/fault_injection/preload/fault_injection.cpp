@@ -5,10 +5,10 @@
 //   GONGJV_FAULTS=CALL:ERRNO[:AFTER[:TIMES]][,CALL:ERRNO...]
 //
 // CALL is write, read, fsync, fdatasync, rename, renameat, renameat2, open (also open64),
-// openat (also openat64), mkdir, mkdirat or linkat. The first AFTER calls of it (default 0) go
-// through, whatever they give; the next TIMES calls (default: all) fail with ERRNO, a name
-// such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself (stdio's
-// writes, for one) are not seen.
+// openat (also openat64), mkdir, mkdirat, linkat or pthread_create. The first AFTER calls of it
+// (default 0) go through, whatever they give; the next TIMES calls (default: all) fail with ERRNO,
+// a name such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself
+// (stdio's writes, for one) are not seen.
 //
 //   GONGJV_SWAP_AT_OPEN=NAME
 //
@@ -27,6 +27,7 @@
 // could while a program reads it.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -54,36 +55,24 @@ enum call_id {
   mkdir_call,
   mkdirat_call,
   linkat_call,
+  pthread_create_call,
   call_count
 };
 
-constexpr const char* call_names[call_count] = {"write",  "read",     "fsync",     "fdatasync",
-                                                "rename", "renameat", "renameat2", "open",
-                                                "openat", "mkdir",    "mkdirat",   "linkat"};
+constexpr const char* call_names[call_count] = {
+    "write", "read",   "fsync", "fdatasync", "rename", "renameat",      "renameat2",
+    "open",  "openat", "mkdir", "mkdirat",   "linkat", "pthread_create"};
 
 struct error_name {
   const char* name;
   int value;
 };
-constexpr error_name error_names[] = {{"ENOSPC", ENOSPC},
-                                      {"EDQUOT", EDQUOT},
-                                      {"EIO", EIO},
-                                      {"EACCES", EACCES},
-                                      {"EPERM", EPERM},
-                                      {"EROFS", EROFS},
-                                      {"EXDEV", EXDEV},
-                                      {"EINTR", EINTR},
-                                      {"ENOENT", ENOENT},
-                                      {"EMLINK", EMLINK},
-                                      {"EFBIG", EFBIG},
-                                      {"ENOMEM", ENOMEM},
-                                      {"EBADF", EBADF},
-                                      {"EINVAL", EINVAL},
-                                      {"EEXIST", EEXIST},
-                                      {"EOPNOTSUPP", EOPNOTSUPP},
-                                      {"EISDIR", EISDIR},
-                                      {"EMFILE", EMFILE},
-                                      {"ENAMETOOLONG", ENAMETOOLONG}};
+constexpr error_name error_names[] = {
+    {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EIO", EIO},       {"EACCES", EACCES},
+    {"EPERM", EPERM},   {"EROFS", EROFS},   {"EXDEV", EXDEV},   {"EINTR", EINTR},
+    {"ENOENT", ENOENT}, {"EMLINK", EMLINK}, {"EFBIG", EFBIG},   {"ENOMEM", ENOMEM},
+    {"EBADF", EBADF},   {"EINVAL", EINVAL}, {"EEXIST", EEXIST}, {"EOPNOTSUPP", EOPNOTSUPP},
+    {"EISDIR", EISDIR}, {"EMFILE", EMFILE}, {"EAGAIN", EAGAIN}, {"ENAMETOOLONG", ENAMETOOLONG}};
 
 struct fault {
   bool armed = false;
@@ -285,6 +274,14 @@ int mkdirat(int folder, const char* path, mode_t mode) {
 int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags) {
   static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
   return failing(linkat_call) ? -1 : real(from_folder, from, to_folder, to, flags);
+}
+
+// Returns its error rather than setting errno.
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                   void* argument) {
+  static auto real =
+      next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  return failing(pthread_create_call) ? errno : real(thread, attributes, start, argument);
 }
 
 }  // extern "C"

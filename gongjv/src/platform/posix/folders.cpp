@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -219,6 +220,20 @@ void close_folder(open_folder* folder) {
   if (!folder) return;
   ::close(folder->descriptor);
   delete folder;
+}
+
+unsigned folder_handles_left() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > plenty_of_folder_handles) {
+    return plenty_of_folder_handles;
+  }
+  // Under a low limit the descriptors open are few enough to be counted one by one.
+  unsigned left = 0;
+  for (int descriptor = 0; static_cast<rlim_t>(descriptor) < limit.rlim_cur; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) ++left;
+  }
+  return left;
 }
 
 }  // namespace gongjv::platform

@@ -209,6 +209,10 @@ void close_folder(open_folder* folder) {
   delete folder;
 }
 
+unsigned folder_handles_left() {
+  return plenty_of_folder_handles;
+}
+
 // NTFS has no fixed inode table; a tree is limited by the free space alone.
 bool free_inodes(const std::string&, unsigned long long&) {
   return false;
