@@ -187,6 +187,8 @@ int run(int count, char** arguments) {
     return fail("out of memory");
   } catch (const std::exception& error) {
     return fail(error.what());
+  } catch (...) {
+    return fail("an exception of unknown type was thrown");
   }
 }
 

@@ -95,7 +95,8 @@ jami_fault{"new_output_disk_full", "write:ENOSPC", {"encrypt", "in", "new"}, 1, 
 jami_fault{"stream_full", "write:ENOSPC", {"decrypt", "in.enc", "/dev/stdout"}, 1, "无法写入输出文件: /dev/stdout: No space left on device\n", old_kept},
 jami_fault{"device_not_opened", "open:EACCES:1", {"encrypt", "in", "/dev/null"}, 1, "无法打开输出文件: /dev/null: Permission denied\n", old_kept},
 jami_fault{"verify_not_opened", "open:EACCES", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Permission denied\n", old_kept},
-jami_fault{"verify_not_read", "read:EIO", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Input/output error\n", old_kept}  // clang-format on
+jami_fault{"verify_not_read", "read:EIO", {"verify", "in.enc"}, 2, "jami: cannot read in.enc: Input/output error\n", old_kept},
+jami_fault{"out_of_memory", "new:ENOMEM:20", {"encrypt", "in", "out"}, 1, "jami: out of memory\n", old_kept}  // clang-format on
         ),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,9 +5,10 @@
 //   GONGJV_FAULTS=CALL:ERRNO[:AFTER[:TIMES]][,CALL:ERRNO...]
 //
 // CALL is write, read, fsync, fdatasync, rename, renameat, renameat2, open (also open64),
-// openat (also openat64), mkdir, mkdirat, linkat or pthread_create. The first AFTER calls of it
-// (default 0) go through, whatever they give; the next TIMES calls (default: all) fail with ERRNO,
-// a name such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself
+// openat (also openat64), mkdir, mkdirat, linkat, pthread_create or new (operator new, which
+// fails by throwing std::bad_alloc whatever ERRNO says). The first AFTER calls of it (default 0)
+// go through, whatever they give; the next TIMES calls (default: all) fail with ERRNO, a name
+// such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself
 // (stdio's writes, for one) are not seen.
 //
 //   GONGJV_SWAP_AT_OPEN=NAME
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -56,12 +58,13 @@ enum call_id {
   mkdirat_call,
   linkat_call,
   pthread_create_call,
+  new_call,
   call_count
 };
 
 constexpr const char* call_names[call_count] = {
-    "write", "read",   "fsync", "fdatasync", "rename", "renameat",      "renameat2",
-    "open",  "openat", "mkdir", "mkdirat",   "linkat", "pthread_create"};
+    "write", "read",   "fsync", "fdatasync", "rename", "renameat",       "renameat2",
+    "open",  "openat", "mkdir", "mkdirat",   "linkat", "pthread_create", "new"};
 
 struct error_name {
   const char* name;
@@ -285,3 +288,9 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 }
 
 }  // extern "C"
+
+void* operator new(std::size_t size) {
+  static auto real = next<void* (*)(std::size_t)>("_Znwm");
+  if (failing(new_call)) throw std::bad_alloc();
+  return real(size);
+}
