@@ -121,7 +121,8 @@ TEST_P(wenjian_in_locales, speaks_the_terminals_character_set_and_builds_the_tre
 INSTANTIATE_TEST_SUITE_P(
     each_locale, wenjian_in_locales,
     ::testing::Values(
-        // The C locale is taken as UTF-8, as the terminals of ssh sessions and containers are.
+        // In the C locale a terminal that does not answer the UTF-8 probe is taken as UTF-8, as
+        // the terminals of ssh sessions and containers are.
         terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8},
         terminal_locale{"C", false, false, done_utf8, wenjian_utf8},
         terminal_locale{"zh_CN.GB18030", true, false, "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",

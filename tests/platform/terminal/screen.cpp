@@ -32,8 +32,8 @@ void append_utf8(std::string& text, uint32_t code) {
 
 }  // namespace
 
-screen::screen(int rows, int columns) : terminal_(vterm_new(rows, columns)) {
-  vterm_set_utf8(terminal_, 1);
+screen::screen(int rows, int columns, bool utf8) : terminal_(vterm_new(rows, columns)) {
+  vterm_set_utf8(terminal_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(terminal_);
   static const VTermScreenCallbacks callbacks = [] {
     VTermScreenCallbacks all{};
@@ -95,6 +95,12 @@ void screen::feed(std::string_view bytes) {
   vterm_input_write(terminal_, bytes.data(), bytes.size());
 }
 
+std::string screen::replies() {
+  std::string sent(vterm_output_get_buffer_current(terminal_), '\0');
+  sent.resize(vterm_output_read(terminal_, sent.data(), sent.size()));
+  return sent;
+}
+
 cell_look screen::at(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
@@ -112,9 +118,12 @@ std::string screen::row_text(int row) const {
   int rows = 0, columns = 0;
   vterm_get_size(terminal_, &rows, &columns);
   std::string text;
-  for (int column = 1; column <= columns; ++column) {
-    const std::string cell = at(row, column).text;
-    text += cell.empty() ? " " : cell;
+  for (int column = 1; column <= columns;) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    const std::string shown = at(row, column).text;
+    text += shown.empty() ? " " : shown;
+    column += cell.width > 1 ? cell.width : 1;  // a wide character's second cell is its own
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }

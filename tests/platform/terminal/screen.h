@@ -25,12 +25,16 @@ struct cell_look {
 
 class screen {
  public:
-  screen(int rows, int columns);
+  // With utf8 false, an 8-bit terminal: each byte a character of Latin-1, 0x80-0x9F the C1
+  // controls, as xterm started in a locale without UTF-8.
+  screen(int rows, int columns, bool utf8 = true);
   ~screen();
   screen(const screen&) = delete;
   screen& operator=(const screen&) = delete;
 
   void feed(std::string_view bytes);
+  // What the terminal has sent back since the last call: its answers to what it was fed.
+  std::string replies();
 
   cell_look at(int row, int column) const;
   std::string row_text(int row) const;  // without trailing blanks

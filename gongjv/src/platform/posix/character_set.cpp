@@ -6,14 +6,16 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/utf8_probe.h"
+
 namespace gongjv::platform::posix {
 namespace {
 
 const iconv_t no_conversion = reinterpret_cast<iconv_t>(-1);
 
-// The names nl_langinfo gives UTF-8 and, in the C and POSIX locales, ASCII.
-bool is_taken_as_utf8(std::string_view set) {
-  return set == "UTF-8" || set == "ANSI_X3.4-1968" || set == "ASCII" || set == "US-ASCII";
+// The names nl_langinfo gives ASCII, the set of the C and POSIX locales.
+bool names_no_set(std::string_view set) {
+  return set == "ANSI_X3.4-1968" || set == "ASCII" || set == "US-ASCII";
 }
 
 // The first character of a UTF-8 text, by its lead and continuation bytes alone: iconv judges
@@ -64,17 +66,34 @@ std::string_view run_iconv(iconv_t conversion, std::string_view text, std::strin
   return {in, in_left};
 }
 
+const std::string& locale_codeset() {
+  static const std::string name = [] {
+    const locale_t environment = newlocale(LC_CTYPE_MASK, "", locale_t{});
+    if (environment == locale_t{}) return std::string();
+    std::string found = nl_langinfo_l(CODESET, environment);
+    freelocale(environment);
+    return found;
+  }();
+  return name;
+}
+
 }  // namespace
 
+const std::string& locale_character_set() {
+  static const std::string set = names_no_set(locale_codeset()) || locale_codeset() == "UTF-8"
+                                     ? std::string()
+                                     : locale_codeset();
+  return set;
+}
+
+bool locale_names_no_character_set() {
+  return names_no_set(locale_codeset());
+}
+
 const std::string& terminal_character_set() {
-  static const std::string set = [] {
-    const locale_t environment = newlocale(LC_CTYPE_MASK, "", locale_t{});
-    // A locale that is not installed leaves the program in the C locale.
-    if (environment == locale_t{}) return std::string();
-    std::string name = nl_langinfo_l(CODESET, environment);
-    freelocale(environment);
-    return is_taken_as_utf8(name) ? std::string() : name;
-  }();
+  static const std::string set = locale_names_no_character_set() && !terminal_decodes_utf8()
+                                     ? "ISO-8859-1"
+                                     : locale_character_set();
   return set;
 }
 

@@ -11,10 +11,18 @@
 
 namespace gongjv::platform::posix {
 
-// The character set text is converted to on a terminal, as iconv names it; empty when none is
-// needed: for UTF-8, and for the C and POSIX locales (which name ASCII), taken as UTF-8 since
-// that is what the terminals of ssh sessions and containers without a locale speak. Read once,
-// from a locale object of its own: the program's locale is never changed.
+// The character set the locale of the environment names, as iconv names it; empty for UTF-8,
+// for the C and POSIX locales (which name ASCII, and no set of their own) and for a locale that
+// is not installed, which leaves the program in the C locale. Read once, from a locale object
+// of its own: the program's locale is never changed.
+const std::string& locale_character_set();
+
+// Whether the locale names no character set (C, POSIX).
+bool locale_names_no_character_set();
+
+// The character set text is converted to on a terminal: the locale's; in a locale that names
+// none, Latin-1 on a terminal that does not decode UTF-8 (see utf8_probe.h, asked at the first
+// call), so that no byte of UTF-8 reaches it as a C1 control, and none on any other.
 const std::string& terminal_character_set();
 
 // Text converted from UTF-8 to a character set, for text that may come a piece at a time: a

@@ -22,6 +22,7 @@
 #include "platform/posix/foreground.h"
 #include "platform/posix/size_report.h"
 #include "platform/posix/terminal_description.h"
+#include "platform/posix/utf8_probe.h"
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -274,6 +275,7 @@ bool start_raw_input() {
 // nothing is read, since a read from the terminal would stop the job.
 void read_waiting_input() {
   if (!session.raw_input || !in_front()) return;
+  session.decoder.feed(posix::take_typed_while_asked());
   char bytes[256];
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {

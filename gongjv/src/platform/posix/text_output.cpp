@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <string>
 
 #include "platform/posix/character_set.h"
+#include "platform/posix/utf8_probe.h"
 #include "platform/terminal_input.h"
 
 namespace gongjv::platform {
@@ -23,14 +25,15 @@ void send_waiting_output() {
   std::fflush(stdout);
 }
 
-// The stream buffer of std::cout, or of std::cerr and std::clog, when the terminal's character
-// set is not UTF-8. While the stream's descriptor is a terminal, text is converted to that set
-// on its way to the stream's own buffer, which sends it as before, in order with stdio; a file or
-// a pipe gets the bytes as they are. Nothing is kept back but the start of a split character.
+// The stream buffer of std::cout, or of std::cerr and std::clog, when the locale does not name
+// UTF-8. While the stream's descriptor is a terminal, text is converted to the terminal's
+// character set on its way to the stream's own buffer, which sends it as before, in order with
+// stdio; a file or a pipe gets the bytes as they are. Nothing is kept back but the start of a
+// split character. The set is found at the first text, since in a locale that names none the
+// terminal is asked, and only a program that writes to it asks.
 class terminal_text_buffer final : public std::streambuf {
  public:
-  terminal_text_buffer(int fd, std::streambuf* bytes)
-      : fd_(fd), bytes_(bytes), conversion_(posix::terminal_character_set()) {}
+  terminal_text_buffer(int fd, std::streambuf* bytes) : fd_(fd), bytes_(bytes) {}
 
  protected:
   int_type overflow(int_type c) override {
@@ -44,7 +47,8 @@ class terminal_text_buffer final : public std::streambuf {
     const std::lock_guard lock(mutex_);
     std::string converted;
     if (isatty(fd_)) {
-      converted = conversion_.convert(bytes);
+      if (!conversion_) conversion_.emplace(posix::terminal_character_set());
+      converted = conversion_->convert(bytes);
       bytes = converted;
     }
     const auto size = static_cast<std::streamsize>(bytes.size());
@@ -57,7 +61,7 @@ class terminal_text_buffer final : public std::streambuf {
   int fd_;
   std::streambuf* bytes_;  // the stream's own buffer
   std::mutex mutex_;       // the stream may be written from several threads
-  posix::text_conversion conversion_;
+  std::optional<posix::text_conversion> conversion_;
 };
 
 // The stream buffer of std::cin while standard input is a terminal. What was typed reaches the
@@ -92,7 +96,7 @@ class typed_text_buffer final : public std::streambuf {
   // Reads until some typed text has come, or the input ends; false when nothing more comes.
   bool read_typed() {
     send_waiting_output();
-    line_.clear();
+    line_ = typed_.feed(posix::take_typed_while_asked());
     char bytes[4096];
     while (line_.empty()) {
       const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
@@ -116,7 +120,7 @@ class typed_text_buffer final : public std::streambuf {
 struct standard_text {
   standard_text() {
     if (isatty(STDIN_FILENO)) std::cin.rdbuf(new typed_text_buffer(std::cin.rdbuf()));
-    if (posix::terminal_character_set().empty()) return;
+    if (posix::locale_character_set().empty() && !posix::locale_names_no_character_set()) return;
     std::cout.rdbuf(new terminal_text_buffer(STDOUT_FILENO, std::cout.rdbuf()));
     auto* error = new terminal_text_buffer(STDERR_FILENO, std::cerr.rdbuf());
     std::cerr.rdbuf(error);
