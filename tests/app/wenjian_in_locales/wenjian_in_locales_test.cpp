@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -81,21 +82,32 @@ class wenjian_in_locales : public ::testing::TestWithParam<terminal_locale> {
   static void SetUpTestSuite() { make_locales(); }
 };
 
+// wenjian in the locale, in tree, its standard input the terminal and its output the terminal or
+// a pipe.
+std::unique_ptr<pty_child> start_wenjian(const terminal_locale& locale, const temp_folder& tree,
+                                         bool output_on_terminal) {
+  return std::make_unique<pty_child>(
+      24, 80,
+      [&](child_link&) {
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "LOCPATH"}) {
+          unsetenv(name);
+        }
+        setenv("LANG", locale.lang, 1);
+        setenv("TERM", "xterm-256color", 1);
+        if (locale.made) setenv("LOCPATH", made_locales.c_str(), 1);
+        if (chdir(tree.at().c_str()) != 0) std::_Exit(126);
+        const char* program = GONGJV_BINARY_DIR "/app/wenjian";
+        execl(program, program, nullptr);
+        std::_Exit(127);
+      },
+      output_on_terminal);
+}
+
 TEST_P(wenjian_in_locales, speaks_the_terminals_character_set_and_builds_the_tree) {
   const terminal_locale& locale = GetParam();
   temp_folder tree;
-  pty_child child(24, 80, [&](child_link&) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "LOCPATH"}) {
-      unsetenv(name);
-    }
-    setenv("LANG", locale.lang, 1);
-    setenv("TERM", "xterm-256color", 1);
-    if (locale.made) setenv("LOCPATH", made_locales.c_str(), 1);
-    if (chdir(tree.at().c_str()) != 0) std::_Exit(126);
-    const char* program = GONGJV_BINARY_DIR "/app/wenjian";
-    execl(program, program, nullptr);
-    std::_Exit(127);
-  });
+  const auto started = start_wenjian(locale, tree, true);
+  pty_child& child = *started;
   // Each reply comes as an answer is typed.
   child.type(replies[0] + "2" + replies[1] + "\n");
   child.type(replies[2] + "3\n");
@@ -118,22 +130,35 @@ TEST_P(wenjian_in_locales, speaks_the_terminals_character_set_and_builds_the_tre
   EXPECT_FALSE(fs::exists(location / "w1" / "w1" / "w1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    each_locale, wenjian_in_locales,
-    ::testing::Values(
-        // In the C locale a terminal that does not answer the UTF-8 probe is taken as UTF-8, as
-        // the terminals of ssh sessions and containers are.
-        terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8},
-        terminal_locale{"C", false, false, done_utf8, wenjian_utf8},
-        terminal_locale{"zh_CN.GB18030", true, false, "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
-                        "\xce\xc4\xbc\xfe"},
-        terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9"}),
-    [](const auto& info) {
-      std::string name = info.param.lang;
-      std::replace_if(
-          name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
-      return name;
-    });
+// `wenjian | tee log` shows in the terminal what wenjian would have shown there.
+TEST_P(wenjian_in_locales, writes_a_pipe_as_it_writes_the_terminal) {
+  const terminal_locale& locale = GetParam();
+  temp_folder tree;
+  const auto started = start_wenjian(locale, tree, false);
+  started->type("2 3 t/\n");
+  ASSERT_EQ(started->wait_exit(), 0) << started->output();
+  const std::string& piped = started->output();
+  EXPECT_EQ(piped.substr(piped.size() - std::min(piped.size(), locale.done.size())), locale.done)
+      << piped;
+}
+
+INSTANTIATE_TEST_SUITE_P(each_locale, wenjian_in_locales,
+                         ::testing::Values(
+                             // In the C locale a terminal that does not answer the UTF-8 probe is
+                             // taken as UTF-8, as the terminals of ssh sessions and containers are.
+                             terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8},
+                             terminal_locale{"C", false, false, done_utf8, wenjian_utf8},
+                             terminal_locale{"zh_CN.GB18030", true, false,
+                                             "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
+                                             "\xce\xc4\xbc\xfe"},
+                             terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9"}),
+                         [](const auto& info) {
+                           std::string name = info.param.lang;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                               '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace gongjv::testing

@@ -26,11 +26,12 @@ void send_waiting_output() {
 }
 
 // The stream buffer of std::cout, or of std::cerr and std::clog, when the locale does not name
-// UTF-8. While the stream's descriptor is a terminal, text is converted to the terminal's
-// character set on its way to the stream's own buffer, which sends it as before, in order with
-// stdio; a file or a pipe gets the bytes as they are. Nothing is kept back but the start of a
-// split character. The set is found at the first text, since in a locale that names none the
-// terminal is asked, and only a program that writes to it asks.
+// UTF-8. Text is converted to the locale's character set on its way to the stream's own buffer,
+// which sends it as before, in order with stdio: on a terminal, a file and a pipe alike, so that
+// `wenjian | tee log` reads as the terminal does. On a terminal in a locale that names no set,
+// to the terminal's (see terminal_character_set), found at the first text, since the terminal is
+// asked then and only a program that writes to it asks. Nothing is kept back but the start of a
+// split character.
 class terminal_text_buffer final : public std::streambuf {
  public:
   terminal_text_buffer(int fd, std::streambuf* bytes) : fd_(fd), bytes_(bytes) {}
@@ -45,12 +46,12 @@ class terminal_text_buffer final : public std::streambuf {
   std::streamsize xsputn(const char* text, std::streamsize count) override {
     std::string_view bytes(text, static_cast<std::size_t>(count));
     const std::lock_guard lock(mutex_);
-    std::string converted;
-    if (isatty(fd_)) {
-      if (!conversion_) conversion_.emplace(posix::terminal_character_set());
-      converted = conversion_->convert(bytes);
-      bytes = converted;
+    if (!conversion_) {
+      conversion_.emplace(isatty(fd_) ? posix::terminal_character_set()
+                                      : posix::locale_character_set());
     }
+    const std::string converted = conversion_->convert(bytes);
+    bytes = converted;
     const auto size = static_cast<std::streamsize>(bytes.size());
     return bytes_->sputn(bytes.data(), size) == size ? count : 0;
   }
