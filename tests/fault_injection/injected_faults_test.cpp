@@ -207,21 +207,58 @@ wenjian_fault{"refused_at_the_third", "mkdir:EACCES:1,mkdirat:EACCES:1", "1\n2\n
                              ),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder of the tree that becomes a link to another folder between the listing that showed it
-// and its opening: the walk does not go through it.
-TEST_F(programs_in_a_folder, a_link_swapped_in_before_a_folder_is_opened_is_not_followed) {
-  std::filesystem::create_directories(path("t/w1"));
+// A folder of the tree that becomes a link to another folder, or a file, between the look that
+// showed it and its opening: the walk does not go through it, and names what it found, whether
+// the walk opens it from the listing (-j 1) or a thread opens it by name on its way down to its
+// share (-j 16).
+struct swapped_in {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* folder;  // in t/, exchanged with what stands at FOLDER.swap
+  bool link;           // a link to outside/, else a file
+  std::string message;
+};
+void PrintTo(const swapped_in& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class folder_swapped_in_the_walk : public programs_in_a_folder,
+                                   public ::testing::WithParamInterface<swapped_in> {};
+
+TEST_P(folder_swapped_in_the_walk, is_not_entered_and_is_named_as_what_it_is) {
+  const swapped_in& c = GetParam();
+  const std::string folder = std::string("t/") + c.folder, swap = folder + ".swap";
+  std::filesystem::create_directories(path(folder));
   std::filesystem::create_directory(path("outside"));
-  std::filesystem::create_directory_symlink("../outside", path("t/w1.swap"));
-  ::setenv("GONGJV_SWAP_AT_OPEN", "w1", 1);
+  if (c.link) {
+    std::filesystem::create_directory_symlink("../outside", path(swap));
+  } else {
+    write(swap, "a file");
+  }
+  ::setenv("GONGJV_SWAP_AT_OPEN", c.folder, 1);
   // Preloaded, failing no call.
-  auto run = this->run(wenjian_program, {"2", "2", "t/"}, "openat:EIO:0:0");
+  auto run = this->run(wenjian_program, c.arguments, "openat:EIO:0:0");
   ::unsetenv("GONGJV_SWAP_AT_OPEN");
-  EXPECT_EQ(run.standard_error, "wenjian: t/w1/ is a symbolic link, not a folder\n");
+  EXPECT_EQ(run.standard_error, c.message);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(std::filesystem::is_symlink(path("t/w1")));
+  if (c.link) {
+    EXPECT_TRUE(std::filesystem::is_symlink(path(folder)));
+  } else {
+    EXPECT_EQ(read(folder), "a file");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, folder_swapped_in_the_walk,
+    ::testing::Values(
+        // clang-format off
+swapped_in{"link_opened_from_the_listing", {"2", "2", "t/"}, "w1", true, "wenjian: t/w1/ is a symbolic link, not a folder\n"},
+swapped_in{"link_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", true, "wenjian: t/w2/ is a symbolic link, not a folder\n"},
+swapped_in{"file_opened_from_the_listing", {"2", "2", "t/"}, "w1", false, "wenjian: cannot make t/w1/: Not a directory\n"},
+swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2/: Not a directory\n"}  // clang-format on
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gongjv::testing

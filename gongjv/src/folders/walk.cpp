@@ -230,6 +230,7 @@ class walker {
   // left at its last child.
   std::vector<int> names_to(int depth) const {
     std::vector<int> names(root_names_);
+    if (static_cast<int>(names.size()) > depth) names.resize(static_cast<std::size_t>(depth));
     auto level = stack_.begin();
     while (static_cast<int>(names.size()) < depth) {
       const int above = static_cast<int>(names.size());
@@ -279,13 +280,9 @@ class walker {
     for (int at = 0; at < depth; ++at) {
       platform::folder_failure why;
       open_folder* next = open_child(*folder, name_of(walk_, at, names[at]), why);
+      if (!next) cannot_open(*folder, at, names[at], std::move(why));
       if (folder != walk_.base) platform::close_folder(folder);
-      if (!next) {
-        walk_.fault(tree_step::open,
-                    path_of(std::vector<int>(names.begin(), names.begin() + at + 1)),
-                    std::move(why));
-        return nullptr;
-      }
+      if (!next) return nullptr;
       folder = next;
     }
     return folder;
@@ -340,13 +337,13 @@ class walker {
     }
   }
 
-  // Child index of parent, at parent_depth, could not be opened: a link put in its place after it
-  // was looked at is named as one.
+  // Child index of parent, at parent_depth, could not be opened: a link or a file put in its place
+  // after it was looked at (the open says only "Not a directory") is named as what it is.
   void cannot_open(open_folder& parent, int parent_depth, int index, platform::folder_failure why) {
     platform::folder_failure unseen;
-    if (platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen) ==
-        entry_kind::link) {
-      in_the_way(parent_depth, index, entry_kind::link);
+    const auto kind = platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen);
+    if (kind == entry_kind::link || kind == entry_kind::other) {
+      in_the_way(parent_depth, index, kind);
     } else {
       walk_.fault(tree_step::open, path_of(names_to(parent_depth), index), std::move(why));
     }
