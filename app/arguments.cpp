@@ -10,39 +10,40 @@
 
 const std::string_view usage_line = "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n";
 
-const std::string help_text =
-    "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"
-    "  or:  wenjian          (asks for the three on standard input)\n"
-    "Makes the folders w1 ... wFOLDERS in every folder of a tree LAYERS deep below\n"
-    "LOCATION. Without a trailing separator the first layer lies beside LOCATION\n"
-    "(out gives outw1, outw2, ...). Folders that exist are kept; only the missing\n"
-    "ones are made. Nothing is written but errors, unless asked for:\n"
-    "\n"
-    "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
-    "                   how many would be made, and whether they fit\n"
-    "  --stats          end with one line: folders made, already there, time, rate\n"
-    "  -j, --jobs N     make the folders with N threads (1 to " +
-    std::to_string(most_jobs) +
-    " accepted,\n"
-    "                   at most " +
-    std::to_string(gongjv::most_tree_threads) +
-    " run; default 1)\n"
-    "  --part K/M       make the shared upper layers and the K-th of M shares of\n"
-    "                   the rest, so that M runs, on as many machines, make every\n"
-    "                   folder once\n"
-    "  --part launcher  K and M from the launcher that started this run: mpirun\n"
-    "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
-    "                   (SLURM_PROCID/NTASKS)\n"
-    "  -h, --help       show this help and exit\n"
-    "      --version    show the version and exit\n"
-    "\n"
-    "Every count (--dry-run, --stats, the progress line on a terminal, a refusal\n"
-    "for want of room) takes in LOCATION and the folders above it that are\n"
-    "missing, as they are made too.\n"
-    "\n"
-    "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
-    "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on\n"
-    "wrong usage.\n";
+std::string help_text() {
+  return "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n"
+         "  or:  wenjian          (asks for the three on standard input)\n"
+         "Makes the folders w1 ... wFOLDERS in every folder of a tree LAYERS deep below\n"
+         "LOCATION. Without a trailing separator the first layer lies beside LOCATION\n"
+         "(out gives outw1, outw2, ...). Folders that exist are kept; only the missing\n"
+         "ones are made. Nothing is written but errors, unless asked for:\n"
+         "\n"
+         "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
+         "                   how many would be made, and whether they fit\n"
+         "  --stats          end with one line: folders made, already there, time, rate\n"
+         "  -j, --jobs N     make the folders with N threads (1 to " +
+         std::to_string(most_jobs) +
+         " accepted,\n"
+         "                   at most " +
+         std::to_string(gongjv::most_tree_threads) +
+         " run; default 1)\n"
+         "  --part K/M       make the shared upper layers and the K-th of M shares of\n"
+         "                   the rest, so that M runs, on as many machines, make every\n"
+         "                   folder once\n"
+         "  --part launcher  K and M from the launcher that started this run: mpirun\n"
+         "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
+         "                   (SLURM_PROCID/NTASKS)\n"
+         "  -h, --help       show this help and exit\n"
+         "      --version    show the version and exit\n"
+         "\n"
+         "Every count (--dry-run, --stats, the progress line on a terminal, a refusal\n"
+         "for want of room) takes in LOCATION and the folders above it that are\n"
+         "missing, as they are made too.\n"
+         "\n"
+         "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
+         "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on\n"
+         "wrong usage.\n";
+}
 
 namespace {
 

@@ -112,7 +112,7 @@ int run_command_line(int count, const char* const* arguments) {
   const auto& command = *parsed.command;
   switch (command.what) {
     case command_line::action::show_help:
-      return say(help_text) ? success : failure;
+      return say(help_text()) ? success : failure;
     case command_line::action::show_version:
       return say("wenjian " WENJIAN_VERSION "\n") ? success : failure;
     case command_line::action::build:

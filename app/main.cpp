@@ -11,6 +11,7 @@
 
 #include "answers.h"
 #include "command_line.h"
+#include "last_resort.h"
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
@@ -59,9 +60,7 @@ bool say_last(std::string_view text) {
   return say(std::string(text) + (gongjv::output_is_terminal() ? "\n" : ""));
 }
 
-}  // namespace
-
-int main(int count, char** arguments) {
+int run(int count, char** arguments) {
   gongjv::secure_standard_streams();
   gongjv::set_text_code_page(texts::code_page);
   if (count > 1) {
@@ -98,4 +97,10 @@ int main(int count, char** arguments) {
     return 1;
   }
   return say_last(texts::done) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+  return gongjv::programs::run_to_the_end("wenjian", [&] { return run(count, arguments); });
 }

@@ -572,22 +572,25 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
       };
       const auto wanted = static_cast<unsigned>(std::min<wide>(asked, to - from));
       // A task limit, or an address space too small for another stack, leaves the walk to the
-      // threads that could be started.
+      // threads that could be started. Nothing is allocated while they run unjoined: an
+      // exception then would end the process.
       std::vector<std::thread> threads;
-      std::string not_started;
+      std::error_code not_started;
       try {
         threads.reserve(std::min(jobs, wanted) - 1);
         while (threads.size() + 1 < std::min(jobs, wanted)) threads.emplace_back(work);
       } catch (const std::system_error& error) {
-        not_started = "a thread could not be started: " + error.code().message();
+        not_started = error.code();
       } catch (const std::bad_alloc&) {
-        not_started = "a thread could not be started: out of memory";
+        not_started = std::make_error_code(std::errc::not_enough_memory);
       }
       work();
       for (auto& thread : threads) thread.join();
       const auto ran = static_cast<unsigned>(threads.size()) + 1;
       if (ran < wanted) {
-        walk.short_of_threads(ran, wanted, not_started.empty() ? few_handles : not_started);
+        walk.short_of_threads(
+            ran, wanted,
+            not_started ? "a thread could not be started: " + not_started.message() : few_handles);
       }
     }
   }
