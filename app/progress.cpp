@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include <algorithm>
 #include <gongjv>
 #include <string>
 
@@ -26,10 +25,11 @@ std::string duration(double seconds) {
 }
 
 // The widest line that cannot wrap: one cell short of the console's width, so that no terminal
-// moves the cursor to the next line; no limit when the width cannot be read.
+// moves the cursor to the next line (none at all on a window one column wide); no limit when the
+// width cannot be read.
 std::size_t widest_line() {
   const auto columns = gongjv::console_size().second;
-  return columns > 1 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
+  return columns > 0 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
 }
 
 }  // namespace
@@ -67,11 +67,15 @@ void progress_line::update(unsigned long long reached) {
     if (line.size() + field.size() > widest) break;
     line += field;
   }
-  // Padded to cover the line before, which the time left may have made longer.
-  const std::size_t width = std::max(line.size(), std::min(drawn_width_, widest));
-  line.resize(width, ' ');
+  if (line.empty()) {
+    erase();
+    return;
+  }
+  // The line before goes first, whole: it may be longer, and after the window narrowed it may
+  // reach past the new edge.
+  if (drawn_width_ > 0) gongjv::erase_line();
   say('\r' + line);
-  drawn_width_ = width;
+  drawn_width_ = line.size();
   drawn_at_ = now;
 }
 
