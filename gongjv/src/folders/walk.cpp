@@ -5,14 +5,13 @@
 #include <climits>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "folders/traversal.h"
 #include "folders/tree_shape.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -25,27 +24,13 @@ enum class walk_mode { make, count };
 
 using platform::open_folder;
 
-// Folder handles open at once, all threads together, below the 64 a walk may hold: a thread
-// keeps those of the folders whose later siblings are still to come, and past its share closes
-// the shallowest, to open it again by name should the walk come back to it.
-constexpr unsigned handle_budget = 40;
-// Each thread holds one handle more while it opens the next; with the location's folder and
-// the standard streams, the threads stay within 64.
-static_assert(most_tree_threads * (std::max(2u, handle_budget / most_tree_threads) + 1) + 4 <= 64);
-// Handles a thread holds at least while others run, and those it opens on top of them while it
-// goes down a path by name.
-constexpr unsigned least_held = 2, passing_handles = 2;
-// Subtrees handed to the threads: enough per thread that they finish close together.
-constexpr unsigned long long subtrees_per_thread = 16;
-// Names shown of each end of a failed folder's path, when it has more.
-constexpr std::size_t shown_names = 6;
 // Faults a census names; the rest it counts.
 constexpr std::size_t faults_named = 10;
 
 using platform::entry_kind;
 
 // What every thread of one walk shares.
-struct walk_state {
+struct walk_state : walk_threads {
   walk_state(const tree_shape& tree, walk_mode how, const tree_options& given)
       : shape(tree), mode(how), options(given) {}
   const tree_shape& shape;
@@ -53,36 +38,11 @@ struct walk_state {
   const tree_options& options;
   std::string prefix;  // the first layer's names begin with it: "out" for the location "t/out"
   open_folder* base = nullptr;
-  unsigned handles_per_thread = handle_budget;
 
-  std::atomic<bool> stop{false};
-  std::mutex failure_lock;
   std::optional<tree_result> failure;
   tree_census faults_found;  // a census's faults
   std::atomic<unsigned long long> made{0}, existing{0};
   std::mutex progress_lock;
-  std::optional<tree_threads_short> fewer_threads;
-  std::exception_ptr escaped;  // the first exception a thread threw, for the caller's thread
-
-  // A layer ran on fewer threads than it wanted; the fewest are told.
-  void short_of_threads(unsigned ran, unsigned wanted, std::string reason) {
-    if (!fewer_threads || ran < fewer_threads->ran) {
-      fewer_threads = tree_threads_short{ran, wanted, std::move(reason)};
-    }
-  }
-
-  // Runs part of the walk on this thread; what it throws stops the walk, to be rethrown once
-  // every thread has ended.
-  template <typename Work>
-  void guarded(Work&& work) {
-    try {
-      work();
-    } catch (...) {
-      std::lock_guard hold(failure_lock);
-      if (!escaped) escaped = std::current_exception();
-      stop = true;
-    }
-  }
 
   tree_tally tally() const { return {made.load(), existing.load()}; }
 
@@ -241,20 +201,10 @@ class walker {
     return names;
   }
 
-  // The folder's path for a message, its middle left out when it is very deep; with index, the
-  // path of that child of the folder.
+  // The folder's path for a message; with index, the path of that child of the folder.
   std::string path_of(std::vector<int> names, int index = 0) const {
     if (index > 0) names.push_back(index);
-    std::string path = walk_.shape.location;
-    for (std::size_t at = 0; at < names.size(); ++at) {
-      if (names.size() > 2 * shown_names && at == shown_names) {
-        path += "[... " + std::to_string(names.size() - 2 * shown_names) + " folders ...]";
-        path += path_separator;
-        at = names.size() - shown_names;
-      }
-      path += 'w' + in_str(names[at]) + path_separator;
-    }
-    return path;
+    return shown_path(walk_.shape.location, names);
   }
 
   // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds
@@ -488,22 +438,6 @@ class walker {
   }
 };
 
-// The threads that may share a walk with left folder handles to spare, and the handles each
-// may hold.
-struct thread_plan {
-  unsigned threads;
-  unsigned handles_each;
-};
-
-thread_plan plan_threads(unsigned jobs, unsigned left) {
-  const unsigned threads = std::min(jobs, std::max(1u, left / (least_held + passing_handles)));
-  if (threads > 1) {
-    return {threads, std::max(least_held,
-                              std::min(handle_budget, left - threads * passing_handles) / threads)};
-  }
-  return {1, left > passing_handles ? std::min(handle_budget, left - passing_handles) : 1};
-}
-
 // Walks the part of the tree below the location's folder; what a thread of it throws comes out
 // here, once every thread has ended.
 void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
@@ -518,82 +452,13 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
     return;
   }
 
-  const int layers = shape.layers;
-  const unsigned asked = std::max(1u, std::min(jobs_asked, most_tree_threads));
-  const unsigned handles_left = platform::folder_handles_left();
-  const auto plan = plan_threads(asked, handles_left);
-  const unsigned jobs = plan.threads;
-  walk.handles_per_thread = plan.handles_each;
-  const std::string few_handles =
-      "the descriptor limit leaves " + std::to_string(handles_left) + " descriptors free";
-  const auto n = static_cast<wide>(shape.per_folder);
-  // The layer whose subtrees the threads share: the share's own, or deeper until there are
-  // enough of them.
-  int layer = part.split_layer;
-  wide first = part.first, end = part.end;
-  if (asked > 1 && n > 1) {
-    while (layer < layers && end - first < asked * subtrees_per_thread) {
-      first *= n;
-      end *= n;
-      ++layer;
-    }
-  }
-
-  if (asked == 1 || layer == 0 || jobs == 1) {
-    if (asked > 1 && layer > 0) {
-      walk.short_of_threads(1, static_cast<unsigned>(std::min<wide>(asked, end - first)),
-                            few_handles);
-    }
-    walk.guarded(
-        [&] { walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end); });
-  } else {
-    // Layer by layer down to the threads' one, the threads share each layer's folders, each made
-    // in its parent opened by name: on a network file system every folder waits for round trips,
-    // and one thread alone would wait for those of the layers above, one after the other. Then
-    // the subtrees of the threads' layer, taken in turn.
-    wide from = 0, to = 1;
-    for (int depth = 1; depth <= layer && !walk.stop; ++depth) {
-      if (depth == part.split_layer) {
-        from = part.first;
-        to = part.end;
-      } else {
-        from *= n;
-        to *= n;
-      }
-      const int limit = depth == layer ? layers : depth;
-      std::atomic<unsigned long long> next{0};
-      const auto work = [&] {
-        walk.guarded([&] {
-          walker own(walk);
-          for (wide taken = from + next++; taken < to && !walk.stop; taken = from + next++) {
-            own.walk_subtree(depth, taken, limit);
-          }
-        });
-      };
-      const auto wanted = static_cast<unsigned>(std::min<wide>(asked, to - from));
-      // A task limit, or an address space too small for another stack, leaves the walk to the
-      // threads that could be started. Nothing is allocated while they run unjoined: an
-      // exception then would end the process.
-      std::vector<std::thread> threads;
-      std::error_code not_started;
-      try {
-        threads.reserve(std::min(jobs, wanted) - 1);
-        while (threads.size() + 1 < std::min(jobs, wanted)) threads.emplace_back(work);
-      } catch (const std::system_error& error) {
-        not_started = error.code();
-      } catch (const std::bad_alloc&) {
-        not_started = std::make_error_code(std::errc::not_enough_memory);
-      }
-      work();
-      for (auto& thread : threads) thread.join();
-      const auto ran = static_cast<unsigned>(threads.size()) + 1;
-      if (ran < wanted) {
-        walk.short_of_threads(
-            ran, wanted,
-            not_started ? "a thread could not be started: " + not_started.message() : few_handles);
-      }
-    }
-  }
+  share_walk(
+      walk, shape, part, jobs_asked,
+      {[&] { walker(walk).walk_from_base(shape.layers, part.split_layer, part.first, part.end); },
+       [&](const std::function<std::optional<subtree>()>& take) {
+         walker own(walk);
+         while (const auto next = take()) own.walk_subtree(next->depth, next->number, next->limit);
+       }});
   platform::close_folder(walk.base);
   if (walk.escaped) std::rethrow_exception(walk.escaped);
 }
