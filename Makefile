@@ -1,15 +1,15 @@
 # Every target sets itself up: missing Debian packages are installed when run as root, and
 # otherwise named with the exact apt-get line to run.
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
-                   libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin locales
+                   libgcrypt20-dev libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin locales
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest xvfb xauth \
-                    bsdutils
+                    bsdutils libgcrypt-mingw-w64-dev
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
-                    bsdutils
+                    bsdutils dpkg-dev
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
                   openssh-client sshfs
-FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev libgcrypt20-dev
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db binutils
 
 .PHONY: run test clang-test sanitize-test tsan-test windows-test aarch64-test bench fuzz \
@@ -54,6 +54,7 @@ windows-test:
 
 aarch64-test:
 	@scripts/need-packages $(AARCH64_PACKAGES)
+	scripts/aarch64-libraries build-aarch64/libraries
 	cmake --preset aarch64
 	cmake --build --preset aarch64
 	ctest --preset aarch64

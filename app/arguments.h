@@ -21,8 +21,6 @@ struct command_line {
   unsigned long long part_index = 0;
   unsigned long long part_count = 1;
   bool part_given = false;
-  // The files of the tree: --files, --size (4 KiB unless given), --seed, --in-every-folder.
-  gongjv::tree_files files{0, false, 4096, 4096};
 };
 
 // The largest number of threads -j takes: the most the tree builder takes (at most
@@ -39,5 +37,6 @@ parsed_arguments parse_arguments(int count, const char* const* arguments);
 
 // The first line of the help, which a usage error repeats.
 extern const std::string_view usage_line;
-// --help's text, usage_line first.
-extern const std::string help_text;
+// --help's text, usage_line first. Put together when asked for, not before main, where running
+// out of memory could not be told.
+std::string help_text();

@@ -11,6 +11,7 @@
 
 #include "answers.h"
 #include "command_line.h"
+#include "last_resort.h"
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
@@ -23,18 +24,31 @@ bool ask(std::string_view question) {
   return say(std::string(question) + "\n>>");
 }
 
-// The next word of standard input, up to white space as formatted extraction reads one, and
-// nothing when the input ends first. Of a word longer than longest_answer, one byte more is kept.
-std::optional<std::string> read_word() {
-  std::cin >> std::ws;
-  if (std::cin.peek() == std::char_traits<char>::eof()) return std::nullopt;
+// The next word of standard input, up to white space as formatted extraction reads one, or why
+// there is none: the input ended, or it held more blanks before the word than any answer may be
+// long, so that endless blank input (yes '' | wenjian) is refused as an endless word is. Of a
+// word longer than longest_answer, one byte more is kept.
+struct typed_word {
+  std::string word;
+  std::string missing;  // empty when a word was read
+};
+typed_word read_word() {
+  for (std::size_t blanks = 0;; ++blanks) {
+    const auto next = std::cin.peek();
+    if (next == std::char_traits<char>::eof()) return {{}, "the input ended"};
+    if (!std::isspace(next)) break;
+    if (blanks == longest_answer) {
+      return {{}, "more than " + std::to_string(longest_answer) + " blanks came before it"};
+    }
+    std::cin.get();
+  }
   std::string word;
   while (word.size() <= longest_answer) {
     const auto next = std::cin.peek();
     if (next == std::char_traits<char>::eof() || std::isspace(next)) break;
     word += static_cast<char>(std::cin.get());
   }
-  return word;
+  return {std::move(word), {}};
 }
 
 // Asks the question and reads its answer by the rules of answers.h, told on standard error when
@@ -43,12 +57,12 @@ template <typename Value>
 std::optional<Value> ask_for(std::string_view question, std::string_view name,
                              reading<Value> (*read)(std::string_view)) {
   if (!ask(question)) return std::nullopt;
-  const auto word = read_word();
-  if (!word) {
-    complain("cannot read " + std::string(name) + ": the input ended");
+  const auto typed = read_word();
+  if (!typed.missing.empty()) {
+    complain("cannot read " + std::string(name) + ": " + typed.missing);
     return std::nullopt;
   }
-  auto answer = read(*word);
+  auto answer = read(typed.word);
   if (!answer.value) complain("cannot read " + std::string(name) + ": " + answer.refusal);
   return std::move(answer.value);
 }
@@ -59,9 +73,7 @@ bool say_last(std::string_view text) {
   return say(std::string(text) + (gongjv::output_is_terminal() ? "\n" : ""));
 }
 
-}  // namespace
-
-int main(int count, char** arguments) {
+int run(int count, char** arguments) {
   gongjv::secure_standard_streams();
   gongjv::set_text_code_page(texts::code_page);
   if (count > 1) {
@@ -98,4 +110,10 @@ int main(int count, char** arguments) {
     return 1;
   }
   return say_last(texts::done) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int count, char** arguments) {
+  return gongjv::programs::run_to_the_end("wenjian", [&] { return run(count, arguments); });
 }

@@ -1,6 +1,5 @@
 #include "progress.h"
 
-#include <algorithm>
 #include <gongjv>
 #include <string>
 
@@ -26,23 +25,21 @@ std::string duration(double seconds) {
 }
 
 // The widest line that cannot wrap: one cell short of the console's width, so that no terminal
-// moves the cursor to the next line; no limit when the width cannot be read.
+// moves the cursor to the next line (none at all on a window one column wide); no limit when the
+// width cannot be read.
 std::size_t widest_line() {
   const auto columns = gongjv::console_size().second;
-  return columns > 1 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
+  return columns > 0 ? static_cast<std::size_t>(columns - 1) : std::string::npos;
 }
 
 }  // namespace
 
-progress_line::progress_line(folder_count total, bool with_rate, bool with_files)
-    : total_(total),
-      with_rate_(with_rate),
-      with_files_(with_files),
-      on_terminal_(gongjv::output_is_terminal()) {
+progress_line::progress_line(folder_count total, bool with_rate)
+    : total_(total), with_rate_(with_rate), on_terminal_(gongjv::output_is_terminal()) {
   if (on_terminal_) stopped_at_start_ = gongjv::time_stopped();
 }
 
-void progress_line::update(unsigned long long reached, unsigned long long bytes) {
+void progress_line::update(unsigned long long reached) {
   if (!on_terminal_) return;
   const auto now = clock::now();
   if (now - start_ < quiet_start || (drawn_width_ > 0 && now - drawn_at_ < redraw_interval)) {
@@ -54,14 +51,12 @@ void progress_line::update(unsigned long long reached, unsigned long long bytes)
       total_.value_or(0) > 0 ? static_cast<int>(static_cast<double>(reached) * 100 / *total_) : 0;
   // The fields in the order they give way when the window is narrow: the last first.
   std::string fields[3] = {std::to_string(reached) + " / " + shown(total_) + "  " +
-                           std::to_string(percent) + "%" +
-                           (with_files_ ? "  " + amount_of_bytes(bytes) : std::string())};
+                           std::to_string(percent) + "%"};
   if (with_rate_) {
     const auto running = now - start_ - (gongjv::time_stopped() - stopped_at_start_);
     const double seconds = std::chrono::duration<double>(running).count();
     const double rate = seconds > 0 ? static_cast<double>(reached) / seconds : 0;
-    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) +
-                (with_files_ ? " entries/s" : " folders/s");
+    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) + " folders/s";
     if (total_ && rate > 0 && *total_ >= reached) {
       fields[2] = "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
     }
@@ -72,11 +67,15 @@ void progress_line::update(unsigned long long reached, unsigned long long bytes)
     if (line.size() + field.size() > widest) break;
     line += field;
   }
-  // Padded to cover the line before, which the time left may have made longer.
-  const std::size_t width = std::max(line.size(), std::min(drawn_width_, widest));
-  line.resize(width, ' ');
+  if (line.empty()) {
+    erase();
+    return;
+  }
+  // The line before goes first, whole: it may be longer, and after the window narrowed it may
+  // reach past the new edge.
+  if (drawn_width_ > 0) gongjv::erase_line();
   say('\r' + line);
-  drawn_width_ = width;
+  drawn_width_ = line.size();
   drawn_at_ = now;
 }
 

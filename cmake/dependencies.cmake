@@ -28,6 +28,38 @@ if(NOT WIN32)
   endif()
 endif()
 
+# The manifests' SHA-256 comes from libgcrypt, on every platform. Native builds link the
+# system's own by name, so that the installed package finds it too; the Windows build links
+# everything statically (with Windows' sockets, which libgcrypt's random gathering uses), and the
+# aarch64 build the static libraries that scripts/aarch64-libraries unpacks.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  set(static_prefix lib)
+  set(static_suffix .a)
+endif()
+find_library(GONGJV_GCRYPT_LIBRARY ${static_prefix}gcrypt${static_suffix})
+find_library(GONGJV_GPG_ERROR_LIBRARY ${static_prefix}gpg-error${static_suffix})
+find_path(GONGJV_GCRYPT_INCLUDE_DIR gcrypt.h)
+find_path(GONGJV_GPG_ERROR_INCLUDE_DIR gpg-error.h)
+if(NOT GONGJV_GCRYPT_LIBRARY OR NOT GONGJV_GPG_ERROR_LIBRARY OR NOT GONGJV_GCRYPT_INCLUDE_DIR
+   OR NOT GONGJV_GPG_ERROR_INCLUDE_DIR)
+  if(WIN32)
+    gongjv_missing(libgcrypt libgcrypt-mingw-w64-dev)
+  elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "libgcrypt for ${CMAKE_SYSTEM_PROCESSOR} not found: run "
+                        "scripts/aarch64-libraries build-aarch64/libraries")
+  else()
+    gongjv_missing(libgcrypt libgcrypt20-dev)
+  endif()
+endif()
+set(GONGJV_GCRYPT_INCLUDE_DIRS ${GONGJV_GCRYPT_INCLUDE_DIR} ${GONGJV_GPG_ERROR_INCLUDE_DIR})
+if(WIN32)
+  set(GONGJV_GCRYPT_LIBRARIES gcrypt gpg-error ws2_32)
+elseif(CMAKE_CROSSCOMPILING)
+  set(GONGJV_GCRYPT_LIBRARIES ${GONGJV_GCRYPT_LIBRARY} ${GONGJV_GPG_ERROR_LIBRARY})
+else()
+  set(GONGJV_GCRYPT_LIBRARIES gcrypt gpg-error)
+endif()
+
 if(GONGJV_TESTS)
   if(CMAKE_CROSSCOMPILING)
     # Debian ships GoogleTest as source for other targets.

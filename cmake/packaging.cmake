@@ -68,9 +68,11 @@ jami encrypts, decrypts and checks files with a keyless byte cipher that
 detects damage and hides text from a casual look; anyone with it can decrypt.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libgongjv-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  # The static library's callers link -lgcrypt (SHA-256 of the manifests), and -ltinfo where it
+  # reads terminfo entries.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS libgcrypt20-dev)
   if(GONGJV_HAS_TERMINFO)
-    # The static library reads terminfo entries: its callers link -ltinfo, from libncurses-dev.
-    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS libncurses-dev)
+    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", libncurses-dev")
   endif()
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "console helpers and the jami cipher for C++ (static library)
 gongjv is the C++ library wenjian and jami are built from: console helpers

@@ -8,12 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "last_resort.h"
+
 namespace {
 
 constexpr auto frame = std::chrono::milliseconds(33);  // about 30 times a second
 constexpr int title_row = 2, status_row = 12, help_row = 14;
 const std::string title = "菜单";
-const std::string help = "mouse: light a button, click to choose; q quits";
+const char* const help = "mouse: light a button, click to choose; q quits";
 
 struct button {
   const char* label;
@@ -80,9 +82,7 @@ void draw_screen(window_size size, const std::string& status) {
   show_line(size, help_row, help);
 }
 
-}  // namespace
-
-int main() {
+int run() {
   // The shell's screen, its text and colours come back when the menu ends, however it ends.
   const gongjv::full_screen screen;
   button buttons[] = {{"开始"}, {"设置"}, {"帮助"}, {"退出"}};
@@ -118,4 +118,11 @@ int main() {
     std::cout.flush();  // the frame goes out in one write
     std::this_thread::sleep_for(frame);
   }
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  return gongjv::programs::run_to_the_end("menu", run);
 }

@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <gongjv>
 #include <initializer_list>
 #include <iostream>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jami/command_streams.h"
 #include "jami/file_verification.h"
+#include "last_resort.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -178,24 +177,13 @@ int run_command(std::vector<std::string> arguments) {
   return usage_error("unknown command: ", command);
 }
 
-// No exception leaves the program: whatever fails is one line on standard error.
-int run(int count, char** arguments) {
-  try {
-    // Names in UTF-8, as the library's texts: on Windows from the wide command line.
-    return run_command(gongjv::command_line_arguments(count, arguments));
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail(error.what());
-  } catch (...) {
-    return fail("an exception of unknown type was thrown");
-  }
-}
-
 }  // namespace
 
 int main(int count, char** arguments) {
-  gongjv::secure_standard_streams();
-  use_binary_standard_streams();
-  return run(count, arguments);
+  return gongjv::programs::run_to_the_end("jami", [&] {
+    gongjv::secure_standard_streams();
+    use_binary_standard_streams();
+    // Names in UTF-8, as the library's texts: on Windows from the wide command line.
+    return run_command(gongjv::command_line_arguments(count, arguments));
+  });
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gongjv>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -207,21 +208,110 @@ wenjian_fault{"refused_at_the_third", "mkdir:EACCES:1,mkdirat:EACCES:1", "1\n2\n
                              ),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder of the tree that becomes a link to another folder between the listing that showed it
-// and its opening: the walk does not go through it.
-TEST_F(programs_in_a_folder, a_link_swapped_in_before_a_folder_is_opened_is_not_followed) {
-  std::filesystem::create_directories(path("t/w1"));
+// A folder of the tree that becomes a link to another folder, or a file, between the look that
+// showed it and its opening: the walk does not go through it, and names what it found, whether
+// the walk opens it from the listing (-j 1) or a thread opens it by name on its way down to its
+// share (-j 16).
+struct swapped_in {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* folder;  // in t/, exchanged with what stands at FOLDER.swap
+  bool link;           // a link to outside/, else a file
+  std::string message;
+};
+void PrintTo(const swapped_in& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class folder_swapped_in_the_walk : public programs_in_a_folder,
+                                   public ::testing::WithParamInterface<swapped_in> {};
+
+TEST_P(folder_swapped_in_the_walk, is_not_entered_and_is_named_as_what_it_is) {
+  const swapped_in& c = GetParam();
+  const std::string folder = std::string("t/") + c.folder, swap = folder + ".swap";
+  std::filesystem::create_directories(path(folder));
   std::filesystem::create_directory(path("outside"));
-  std::filesystem::create_directory_symlink("../outside", path("t/w1.swap"));
-  ::setenv("GONGJV_SWAP_AT_OPEN", "w1", 1);
+  if (c.link) {
+    std::filesystem::create_directory_symlink("../outside", path(swap));
+  } else {
+    write(swap, "a file");
+  }
+  ::setenv("GONGJV_SWAP_AT_OPEN", c.folder, 1);
   // Preloaded, failing no call.
-  auto run = this->run(wenjian_program, {"2", "2", "t/"}, "openat:EIO:0:0");
+  auto run = this->run(wenjian_program, c.arguments, "openat:EIO:0:0");
   ::unsetenv("GONGJV_SWAP_AT_OPEN");
-  EXPECT_EQ(run.standard_error, "wenjian: t/w1/ is a symbolic link, not a folder\n");
+  EXPECT_EQ(run.standard_error, c.message);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(std::filesystem::is_symlink(path("t/w1")));
+  if (c.link) {
+    EXPECT_TRUE(std::filesystem::is_symlink(path(folder)));
+  } else {
+    EXPECT_EQ(read(folder), "a file");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, folder_swapped_in_the_walk,
+    ::testing::Values(
+        // clang-format off
+swapped_in{"link_opened_from_the_listing", {"2", "2", "t/"}, "w1", true, "wenjian: t/w1/ is a symbolic link, not a folder\n"},
+swapped_in{"link_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", true, "wenjian: t/w2/ is a symbolic link, not a folder\n"},
+swapped_in{"file_opened_from_the_listing", {"2", "2", "t/"}, "w1", false, "wenjian: cannot make t/w1/: Not a directory\n"},
+swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2/: Not a directory\n"}  // clang-format on
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every allocation of a run made to fail in turn, the first, then the second, and so on, until
+// the run has all it asks for: an exception thrown anywhere in it, in a walk's thread too, ends
+// the program with one line and status 1, never std::terminate and its status 134.
+struct running_out {
+  const char* name;
+  const std::string& program;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;           // when no allocation fails
+  const char* message;  // all of standard error then, as a regular expression
+};
+void PrintTo(const running_out& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class programs_running_out_of_memory : public programs_in_a_folder,
+                                       public ::testing::WithParamInterface<running_out> {};
+
+TEST_P(programs_running_out_of_memory, end_with_one_line_wherever_an_allocation_fails) {
+  const running_out& c = GetParam();
+  const std::string program_name = std::filesystem::path(c.program).filename();
+  const std::string out_of_memory = program_name + ": out of memory\n";
+  write("in", plain);
+  for (int allowed = 0; allowed < 2000; ++allowed) {
+    auto run = this->run(c.program, c.arguments, "new:ENOMEM:" + std::to_string(allowed), c.input);
+    if (run.status == 1 && run.standard_error == out_of_memory) continue;
+    EXPECT_GT(allowed, 0) << "the first allocation failing went unnoticed";
+    EXPECT_EQ(run.status, c.status) << "with " << allowed << " allocations";
+    EXPECT_TRUE(std::regex_match(run.standard_error, std::regex(c.message)))
+        << "with " << allowed << " allocations: " << run.standard_error;
+    return;
+  }
+  ADD_FAILURE() << "still out of memory after 2000 allocations";
+}
+
+const char* const fewer_threads =
+    "(wenjian: [0-9]+ of 16 threads ran: a thread could not be started: Cannot allocate "
+    "memory\n)?";
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, programs_running_out_of_memory,
+    ::testing::Values(
+        // clang-format off
+running_out{"wenjian_asking", wenjian_program, {}, "2\n3\nt/\n", 0, ""},
+running_out{"wenjian_from_its_arguments", wenjian_program, {"2", "3", "t/"}, "", 0, ""},
+running_out{"wenjian_with_16_threads", wenjian_program, {"-j", "16", "3", "4", "t/"}, "", 0, fewer_threads},
+running_out{"wenjian_dry_run", wenjian_program, {"--dry-run", "2", "3", "t/"}, "", 0, ""},
+running_out{"jami_encrypt", jami_program, {"encrypt", "in", "out"}, "", 0, ""},
+running_out{"menu_off_a_terminal", menu_program, {}, "", 1, "menu: needs a terminal that can place the cursor\n"}  // clang-format on
+        ),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gongjv::testing

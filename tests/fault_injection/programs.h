@@ -21,6 +21,7 @@ namespace gongjv::testing {
 
 inline const std::string jami_program = GONGJV_BINARY_DIR "/tools/jami";
 inline const std::string wenjian_program = GONGJV_BINARY_DIR "/app/wenjian";
+inline const std::string menu_program = GONGJV_BINARY_DIR "/examples/menu";
 
 struct finished {
   int status = -1;  // the exit status, or 128 + the signal that ended the program

@@ -5,18 +5,14 @@
 #include <climits>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "folders/content.h"
-#include "folders/files_of_tree.h"
+#include "folders/traversal.h"
 #include "folders/tree_shape.h"
-#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -28,75 +24,27 @@ enum class walk_mode { make, count };
 
 using platform::open_folder;
 
-// Folder handles open at once, all threads together, below the 64 a walk may hold: a thread
-// keeps those of the folders whose later siblings are still to come, and past its share closes
-// the shallowest, to open it again by name should the walk come back to it.
-constexpr unsigned handle_budget = 40;
-// Each thread holds one handle more while it opens the next; with the location's folder and
-// the standard streams, the threads stay within 64.
-static_assert(most_tree_threads * (std::max(2u, handle_budget / most_tree_threads) + 1) + 4 <= 64);
-// Handles a thread holds at least while others run, and those it opens on top of them while it
-// goes down a path by name.
-constexpr unsigned least_held = 2, passing_handles = 2;
-// Subtrees handed to the threads: enough per thread that they finish close together.
-constexpr unsigned long long subtrees_per_thread = 16;
-// Names shown of each end of a failed folder's path, when it has more.
-constexpr std::size_t shown_names = 6;
 // Faults a census names; the rest it counts.
 constexpr std::size_t faults_named = 10;
-// The most of a file's content filled and written at once: a small file takes one write.
-constexpr std::size_t chunk_size = 64 * 1024;
 
 using platform::entry_kind;
 
 // What every thread of one walk shares.
-struct walk_state {
+struct walk_state : walk_threads {
   walk_state(const tree_shape& tree, walk_mode how, const tree_options& given)
       : shape(tree), mode(how), options(given) {}
   const tree_shape& shape;
   walk_mode mode;
   const tree_options& options;
-  tree_part part;
   std::string prefix;  // the first layer's names begin with it: "out" for the location "t/out"
   open_folder* base = nullptr;
-  unsigned handles_per_thread = handle_budget;
 
-  std::atomic<bool> stop{false};
-  std::mutex failure_lock;
   std::optional<tree_result> failure;
   tree_census faults_found;  // a census's faults
   std::atomic<unsigned long long> made{0}, existing{0};
-  // Files: made (or completed), there whole, there cut short; bytes written, and those there.
-  std::atomic<unsigned long long> files_made{0}, files_existing{0}, files_short{0};
-  std::atomic<unsigned long long> bytes_made{0}, bytes_there{0};
   std::mutex progress_lock;
-  std::optional<tree_threads_short> fewer_threads;
-  std::exception_ptr escaped;  // the first exception a thread threw, for the caller's thread
 
-  // A layer ran on fewer threads than it wanted; the fewest are told.
-  void short_of_threads(unsigned ran, unsigned wanted, std::string reason) {
-    if (!fewer_threads || ran < fewer_threads->ran) {
-      fewer_threads = tree_threads_short{ran, wanted, std::move(reason)};
-    }
-  }
-
-  // Runs part of the walk on this thread; what it throws stops the walk, to be rethrown once
-  // every thread has ended.
-  template <typename Work>
-  void guarded(Work&& work) {
-    try {
-      work();
-    } catch (...) {
-      std::lock_guard hold(failure_lock);
-      if (!escaped) escaped = std::current_exception();
-      stop = true;
-    }
-  }
-
-  tree_tally tally() const {
-    return {made.load(), existing.load(), files_made.load(), files_existing.load(),
-            bytes_made.load()};
-  }
+  tree_tally tally() const { return {made.load(), existing.load()}; }
 
   // A build stops at its first fault; a census counts it and goes on past the folder.
   void fault(tree_step step, std::string path, platform::folder_failure why) {
@@ -178,22 +126,15 @@ class walker {
     if (!parent) return;
     const std::string name = name_of(walk_, depth - 1, index);
     const auto found = settle(*parent, depth - 1, name, false);
-    const bool files_here =
-        holds_files(walk_.shape, depth) && makes_files(walk_.shape, walk_.part, depth, number);
     open_folder* folder = nullptr;
     platform::folder_failure why;
-    if (found && (depth < limit_ || files_here)) {
+    if (found && depth < limit_) {
       folder = open_child(*parent, name, why);
       if (!folder) cannot_open(*parent, depth - 1, index, std::move(why));
     }
     if (parent != walk_.base) platform::close_folder(parent);
     if (!folder) return;
     root_names_.push_back(index);
-    if (files_here) settle_files(*folder, root_names_);
-    if (depth >= limit_ || walk_.stop) {
-      platform::close_folder(folder);
-      return;
-    }
     push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
     run();
     while (!stack_.empty()) pop();
@@ -219,9 +160,6 @@ class walker {
   std::vector<int> found_;
   unsigned open_ = 0;
   unsigned long long made_ = 0, existing_ = 0, since_report_ = 0;
-  unsigned long long files_made_ = 0, files_existing_ = 0, files_short_ = 0;
-  unsigned long long bytes_made_ = 0, bytes_there_ = 0;
-  std::vector<char> chunk_;  // a file's content on its way out
 
   void close(level& at) {
     if (at.folder && at.folder != walk_.base) {
@@ -235,19 +173,10 @@ class walker {
   void publish() {
     walk_.made += made_;
     walk_.existing += existing_;
-    walk_.files_made += files_made_;
-    walk_.files_existing += files_existing_;
-    walk_.files_short += files_short_;
-    walk_.bytes_made += bytes_made_;
-    walk_.bytes_there += bytes_there_;
-    made_ = existing_ = files_made_ = files_existing_ = files_short_ = 0;
-    bytes_made_ = bytes_there_ = 0;
+    made_ = existing_ = 0;
   }
   void count(bool made) {
     ++(made ? made_ : existing_);
-    report_now_and_then();
-  }
-  void report_now_and_then() {
     if (++since_report_ < tree_options::progress_interval) return;
     since_report_ = 0;
     publish();
@@ -261,6 +190,7 @@ class walker {
   // left at its last child.
   std::vector<int> names_to(int depth) const {
     std::vector<int> names(root_names_);
+    if (static_cast<int>(names.size()) > depth) names.resize(static_cast<std::size_t>(depth));
     auto level = stack_.begin();
     while (static_cast<int>(names.size()) < depth) {
       const int above = static_cast<int>(names.size());
@@ -271,158 +201,10 @@ class walker {
     return names;
   }
 
-  // The folder's path for a message, its middle left out when it is very deep; with index, the
-  // path of that child of the folder.
+  // The folder's path for a message; with index, the path of that child of the folder.
   std::string path_of(std::vector<int> names, int index = 0) const {
     if (index > 0) names.push_back(index);
-    std::string path = walk_.shape.location;
-    for (std::size_t at = 0; at < names.size(); ++at) {
-      if (names.size() > 2 * shown_names && at == shown_names) {
-        path += "[... " + std::to_string(names.size() - 2 * shown_names) + " folders ...]";
-        path += path_separator;
-        at = names.size() - shown_names;
-      }
-      path += 'w' + in_str(names[at]) + path_separator;
-    }
-    return path;
-  }
-
-  // The folder's path relative to the folder the first layer lies in, '/' after each name.
-  std::string relative_path(const std::vector<int>& names) const {
-    std::string path;
-    for (std::size_t at = 0; at < names.size(); ++at) {
-      if (at == 0) path += walk_.prefix;
-      path += 'w' + in_str(names[at]) + '/';
-    }
-    return path;
-  }
-
-  // The files of the folder at the end of names, held open as folder: made where missing, a
-  // file cut short completed from its end; a census counts what is there.
-  void settle_files(open_folder& folder, const std::vector<int>& names) {
-    const std::string folder_path = relative_path(names);
-    const tree_files& files = walk_.shape.files;
-    for (unsigned long long index = 1; index <= files.count; ++index) {
-      if (walk_.stop.load(std::memory_order_relaxed)) return;
-      const std::string path = file_path(folder_path, index);
-      const auto key = key_of_file(files.seed, path);
-      const auto size = size_of_file(key, files.smallest, std::max(files.smallest, files.largest));
-      const std::string name = file_path({}, index);
-      if (walk_.mode == walk_mode::count) {
-        look_at(folder, names, name, size);
-      } else {
-        const auto attempt = platform::make_file_in(folder, name);
-        if (attempt.status == platform::folder_status::made) {
-          if (!write_content(attempt.handle, key, 0, size, names, name)) return;
-          ++files_made_;
-        } else if (attempt.status == platform::folder_status::exists) {
-          if (!complete(folder, names, name, key, size)) return;
-        } else {
-          file_fault(tree_step::make, names, name, attempt.failure);
-          return;
-        }
-      }
-      report_now_and_then();
-    }
-  }
-
-  void file_fault(tree_step step, const std::vector<int>& names, const std::string& name,
-                  platform::folder_failure why) {
-    walk_.fault(step, path_of(names) + name, std::move(why));
-  }
-
-  // A file of the wrong size or kind where a file of the tree should be, told by what it is.
-  void file_in_the_way(const std::vector<int>& names, const std::string& name,
-                       const platform::file_look& found, std::uint64_t size) {
-    if (found.kind == entry_kind::link) {
-      file_fault(tree_step::link, names, name,
-                 {"is a symbolic link, not a file",
-                  std::make_error_code(std::errc::too_many_symbolic_link_levels)});
-    } else if (!found.regular) {
-      file_fault(tree_step::make, names, name,
-                 {"something other than a file is in its place",
-                  std::make_error_code(std::errc::file_exists)});
-    } else {
-      file_fault(tree_step::make, names, name,
-                 {"a file of " + std::to_string(found.size) +
-                      " bytes is in its place, longer than " + std::to_string(size),
-                  std::make_error_code(std::errc::file_exists)});
-    }
-  }
-
-  // A census: what stands at a file's name.
-  void look_at(open_folder& folder, const std::vector<int>& names, const std::string& name,
-               std::uint64_t size) {
-    platform::folder_failure why;
-    const auto found = platform::look_at_file(folder, name, why);
-    if (found.kind == entry_kind::missing) return;
-    if (found.kind == entry_kind::unknown) {
-      file_fault(tree_step::open, names, name, std::move(why));
-    } else if (!found.regular || found.size > size) {
-      file_in_the_way(names, name, found, size);
-    } else {
-      ++(found.size == size ? files_existing_ : files_short_);
-      bytes_there_ += found.size;
-    }
-  }
-
-  // A file that was there: whole, or cut short by an interrupted run and completed from its
-  // end, since its bytes up to there are the ones a run writes; anything else stops the build.
-  bool complete(open_folder& folder, const std::vector<int>& names, const std::string& name,
-                const file_key& key, std::uint64_t size) {
-    platform::folder_failure why;
-    const auto found = platform::look_at_file(folder, name, why);
-    if (found.kind == entry_kind::unknown || found.kind == entry_kind::missing) {
-      file_fault(
-          tree_step::make, names, name,
-          found.kind == entry_kind::missing
-              ? platform::folder_failure{"it vanished",
-                                         std::make_error_code(std::errc::no_such_file_or_directory)}
-              : std::move(why));
-      return false;
-    }
-    if (!found.regular || found.size > size) {
-      file_in_the_way(names, name, found, size);
-      return false;
-    }
-    if (found.size == size) {
-      ++files_existing_;
-      return true;
-    }
-    std::uint64_t there = 0;
-    const auto handle = platform::open_file_at_end(folder, name, there, why);
-    if (handle == platform::no_file) {
-      file_fault(tree_step::make, names, name, std::move(why));
-      return false;
-    }
-    if (there > size) {
-      platform::close_file(handle);
-      file_in_the_way(names, name, {entry_kind::other, true, there}, size);
-      return false;
-    }
-    if (!write_content(handle, key, there, size, names, name)) return false;
-    ++files_made_;
-    return true;
-  }
-
-  // Writes the file's bytes from offset to its size, then closes it; false when the walk
-  // stops there.
-  bool write_content(platform::file handle, const file_key& key, std::uint64_t offset,
-                     std::uint64_t size, const std::vector<int>& names, const std::string& name) {
-    std::error_code error;
-    if (offset < size && chunk_.empty()) chunk_.resize(chunk_size);
-    for (std::uint64_t at = offset; at < size && !error; at += chunk_size) {
-      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, size - at));
-      fill_content(key, at, chunk_.data(), length);
-      error = platform::write_all(handle, reinterpret_cast<const unsigned char*>(chunk_.data()),
-                                  length);
-      if (!error) bytes_made_ += length;
-    }
-    const auto closed = platform::close_file(handle);
-    if (!error) error = closed;
-    if (!error) return true;
-    file_fault(tree_step::make, names, name, {error.message(), error});
-    return false;
+    return shown_path(walk_.shape.location, names);
   }
 
   // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds
@@ -448,13 +230,9 @@ class walker {
     for (int at = 0; at < depth; ++at) {
       platform::folder_failure why;
       open_folder* next = open_child(*folder, name_of(walk_, at, names[at]), why);
+      if (!next) cannot_open(*folder, at, names[at], std::move(why));
       if (folder != walk_.base) platform::close_folder(folder);
-      if (!next) {
-        walk_.fault(tree_step::open,
-                    path_of(std::vector<int>(names.begin(), names.begin() + at + 1)),
-                    std::move(why));
-        return nullptr;
-      }
+      if (!next) return nullptr;
       folder = next;
     }
     return folder;
@@ -509,13 +287,13 @@ class walker {
     }
   }
 
-  // Child index of parent, at parent_depth, could not be opened: a link put in its place after it
-  // was looked at is named as one.
+  // Child index of parent, at parent_depth, could not be opened: a link or a file put in its place
+  // after it was looked at (the open says only "Not a directory") is named as what it is.
   void cannot_open(open_folder& parent, int parent_depth, int index, platform::folder_failure why) {
     platform::folder_failure unseen;
-    if (platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen) ==
-        entry_kind::link) {
-      in_the_way(parent_depth, index, entry_kind::link);
+    const auto kind = platform::entry_in(parent, name_of(walk_, parent_depth, index), unseen);
+    if (kind == entry_kind::link || kind == entry_kind::other) {
+      in_the_way(parent_depth, index, kind);
     } else {
       walk_.fault(tree_step::open, path_of(names_to(parent_depth), index), std::move(why));
     }
@@ -628,11 +406,7 @@ class walker {
       const int depth = top.depth + 1;
       while (top.found_at < top.found_end && found_[top.found_at] < index) ++top.found_at;
       const bool listed = top.found_at < top.found_end && found_[top.found_at] == index;
-      const wide number =
-          top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
-      const bool files_here =
-          holds_files(walk_.shape, depth) && makes_files(walk_.shape, walk_.part, depth, number);
-      if (listed && depth >= limit_ && !files_here) {
+      if (listed && depth >= limit_) {
         // A bottom folder the listing showed: nothing to make or open.
         count(false);
         continue;
@@ -646,7 +420,7 @@ class walker {
       }
       const std::string name = name_of(walk_, top.depth, index);
       const auto found = settle(*top.folder, top.depth, name, listed);
-      if (!found || (depth >= limit_ && !files_here)) continue;
+      if (!found || depth >= limit_) continue;
 
       platform::folder_failure why;
       open_folder* folder = open_child(*top.folder, name, why);
@@ -655,47 +429,19 @@ class walker {
         if (walk_.stop) return;
         continue;
       }
-      // Held as one of the thread's own while its files are written, one handle more each.
-      ++open_;
-      keep_within_budget();
-      if (files_here) {
-        auto names = names_to(top.depth);
-        names.push_back(index);
-        settle_files(*folder, names);
-      }
-      if (depth >= limit_ || walk_.stop) {
-        platform::close_folder(folder);
-        --open_;
-        continue;
-      }
+      const wide number =
+          top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
       // Left at its last child, which names_to knows it by.
       if (top.child == top.last && top.last == walk_.shape.per_folder) pop();
-      push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, false);
+      push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
     }
   }
 };
-
-// The threads that may share a walk with left folder handles to spare, and the handles each
-// may hold.
-struct thread_plan {
-  unsigned threads;
-  unsigned handles_each;
-};
-
-thread_plan plan_threads(unsigned jobs, unsigned left) {
-  const unsigned threads = std::min(jobs, std::max(1u, left / (least_held + passing_handles)));
-  if (threads > 1) {
-    return {threads, std::max(least_held,
-                              std::min(handle_budget, left - threads * passing_handles) / threads)};
-  }
-  return {1, left > passing_handles ? std::min(handle_budget, left - passing_handles) : 1};
-}
 
 // Walks the part of the tree below the location's folder; what a thread of it throws comes out
 // here, once every thread has ended.
 void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
   const tree_shape& shape = walk.shape;
-  walk.part = part;
   const std::size_t folder = platform::folder_length(shape.location);
   const std::string base(shape.location, 0, folder);
   walk.prefix = shape.location.substr(folder);
@@ -706,79 +452,13 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
     return;
   }
 
-  const int layers = shape.layers;
-  const unsigned asked = std::max(1u, std::min(jobs_asked, most_tree_threads));
-  const unsigned handles_left = platform::folder_handles_left();
-  const auto plan = plan_threads(asked, handles_left);
-  const unsigned jobs = plan.threads;
-  walk.handles_per_thread = plan.handles_each;
-  const std::string few_handles =
-      "the descriptor limit leaves " + std::to_string(handles_left) + " descriptors free";
-  const auto n = static_cast<wide>(shape.per_folder);
-  // The layer whose subtrees the threads share: the share's own, or deeper until there are
-  // enough of them.
-  int layer = part.split_layer;
-  wide first = part.first, end = part.end;
-  if (asked > 1 && n > 1) {
-    while (layer < layers && end - first < asked * subtrees_per_thread) {
-      first *= n;
-      end *= n;
-      ++layer;
-    }
-  }
-
-  if (asked == 1 || layer == 0 || jobs == 1) {
-    if (asked > 1 && layer > 0) {
-      walk.short_of_threads(1, static_cast<unsigned>(std::min<wide>(asked, end - first)),
-                            few_handles);
-    }
-    walk.guarded(
-        [&] { walker(walk).walk_from_base(layers, part.split_layer, part.first, part.end); });
-  } else {
-    // Layer by layer down to the threads' one, the threads share each layer's folders, each made
-    // in its parent opened by name: on a network file system every folder waits for round trips,
-    // and one thread alone would wait for those of the layers above, one after the other. Then
-    // the subtrees of the threads' layer, taken in turn.
-    wide from = 0, to = 1;
-    for (int depth = 1; depth <= layer && !walk.stop; ++depth) {
-      if (depth == part.split_layer) {
-        from = part.first;
-        to = part.end;
-      } else {
-        from *= n;
-        to *= n;
-      }
-      const int limit = depth == layer ? layers : depth;
-      std::atomic<unsigned long long> next{0};
-      const auto work = [&] {
-        walk.guarded([&] {
-          walker own(walk);
-          for (wide taken = from + next++; taken < to && !walk.stop; taken = from + next++) {
-            own.walk_subtree(depth, taken, limit);
-          }
-        });
-      };
-      const auto wanted = static_cast<unsigned>(std::min<wide>(asked, to - from));
-      // A task limit, or an address space too small for another stack, leaves the walk to the
-      // threads that could be started.
-      std::vector<std::thread> threads;
-      std::string not_started;
-      try {
-        threads.reserve(std::min(jobs, wanted) - 1);
-        while (threads.size() + 1 < std::min(jobs, wanted)) threads.emplace_back(work);
-      } catch (const std::system_error& error) {
-        not_started = "a thread could not be started: " + error.code().message();
-      } catch (const std::bad_alloc&) {
-        not_started = "a thread could not be started: out of memory";
-      }
-      work();
-      for (auto& thread : threads) thread.join();
-      const auto ran = static_cast<unsigned>(threads.size()) + 1;
-      if (ran < wanted) {
-        walk.short_of_threads(ran, wanted, not_started.empty() ? few_handles : not_started);
-      }
-    }
-  }
+  share_walk(
+      walk, shape, part, jobs_asked,
+      {[&] { walker(walk).walk_from_base(shape.layers, part.split_layer, part.first, part.end); },
+       [&](const std::function<std::optional<subtree>()>& take) {
+         walker own(walk);
+         while (const auto next = take()) own.walk_subtree(next->depth, next->number, next->limit);
+       }});
   platform::close_folder(walk.base);
   if (walk.escaped) std::rethrow_exception(walk.escaped);
 }
@@ -802,9 +482,6 @@ void count_tree(const tree_shape& shape, const tree_part& part, tree_census& cen
   walk_state state{shape, walk_mode::count, options};
   walk(state, part, 1);
   census.existing += state.tally().existing;
-  census.files_existing += state.files_existing;
-  census.files_short += state.files_short;
-  census.bytes_existing += state.bytes_there;
   census.in_the_way += state.faults_found.in_the_way;
   census.unexamined += state.faults_found.unexamined;
   for (auto& fault : state.faults_found.faults) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "answer_cases.h"
@@ -143,10 +144,24 @@ TEST_P(dialogue_tree_test, builds_exactly_the_tree) {
 INSTANTIATE_TEST_SUITE_P(answers, dialogue_tree_test, ::testing::ValuesIn(testing::tree_answers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(typed, dialogue_tree_test,
-                         ::testing::Values(tree_case{
-                             "a_blank_ends_the_location", "1\n1\n", "my dir/", "\n", {"myw1/"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// count blanks, pattern over and over.
+std::string blanks(std::size_t count, std::string_view pattern) {
+  std::string text;
+  while (text.size() < count) text += pattern;
+  return text.substr(0, count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    typed, dialogue_tree_test,
+    ::testing::Values(tree_case{"a_blank_ends_the_location", "1\n1\n", "my dir/", "\n", {"myw1/"}},
+                      // As many blanks before each answer as an answer may be long.
+                      tree_case{"the_most_blanks_before_every_answer",
+                                blanks(1 << 16, "\n") + "1" + blanks(1 << 16, " \t") + "1" +
+                                    blanks(1 << 16, "\r\n"),
+                                "",
+                                "",
+                                {"w1/"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that are refused where they are given: the questions up to that one, one line naming
 // the question and the answer, nothing made, status 1.
@@ -168,13 +183,14 @@ using testing::layers;
 using testing::location;
 const std::string ones(1 << 20, '1');
 const std::string shortened_ones = '"' + std::string(30, '1') + "..." + std::string(30, '1') + '"';
+const std::string too_many_blanks = "more than 65536 blanks came before it";
 
 INSTANTIATE_TEST_SUITE_P(answers, dialogue_refused_test,
                          ::testing::ValuesIn(testing::refused_answers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Answers that only typing can give: input that ends, more or fewer words, a NUL byte, a
-// megabyte.
+// megabyte, endless blanks.
 INSTANTIATE_TEST_SUITE_P(
     typed, dialogue_refused_test,
     ::testing::Values(
@@ -190,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"a_megabyte_of_digits", "2 " + ones + " o/", 2,
                      folders + shortened_ones + " is too long"},
         refused_case{"a_megabyte_of_location", "2 3 " + ones, 3,
-                     location + shortened_ones + " is too long"}),
+                     location + shortened_ones + " is too long"},
+        refused_case{"endless_line_ends_before_the_first_answer", blanks(1 << 20, "\n"), 1,
+                     layers + too_many_blanks},
+        refused_case{"endless_spaces_and_tabs_between_answers", "2" + blanks(1 << 20, " \t"), 2,
+                     folders + too_many_blanks},
+        refused_case{"one_blank_too_many_before_the_location", "2 3" + blanks((1 << 16) + 1, "\n"),
+                     3, location + too_many_blanks}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef _WIN32

@@ -68,7 +68,8 @@ TEST_F(progress_line_test, appears_after_half_a_second_a_few_times_a_second_then
   line.update(2000);
   line.erase();
   line.erase();
-  EXPECT_THAT(drawn(), ElementsAre("\r100 / 2000  5%", "\r2000 / 2000  100%", "erase_line"));
+  EXPECT_THAT(drawn(),
+              ElementsAre("\r100 / 2000  5%", "erase_line", "\r2000 / 2000  100%", "erase_line"));
   EXPECT_EQ(console().row_text(1), "");
 }
 
@@ -147,8 +148,9 @@ TEST_F(progress_line_test, fits_a_narrow_window) {
   }
 }
 
-// The padding that covers a longer line before stops at the edge of a window made narrower.
-TEST_F(progress_line_test, pads_no_further_than_a_window_made_narrower) {
+// A window narrowed during the run: the longer line before is erased whole before the new one,
+// which fits the new width, so nothing of the old one stays past its end.
+TEST_F(progress_line_test, erases_a_longer_line_before_it_when_the_window_narrowed) {
   on_terminal(80);
   progress_line line(1'000'000, true);
   std::this_thread::sleep_for(550ms);
@@ -156,9 +158,23 @@ TEST_F(progress_line_test, pads_no_further_than_a_window_made_narrower) {
   on_terminal(20);
   std::this_thread::sleep_for(250ms);
   line.update(2000);
-  ASSERT_THAT(drawn(), SizeIs(2));
+  ASSERT_THAT(drawn(), SizeIs(3));
   EXPECT_GT(drawn()[0].size(), 40u);
-  EXPECT_EQ(drawn()[1], "\r2000 / 1000000  0% ") << "padded to 19 columns, not 40 or more";
+  EXPECT_EQ(drawn()[1], "erase_line");
+  EXPECT_EQ(drawn()[2], "\r2000 / 1000000  0%");
+}
+
+// One column leaves no room for a line that cannot wrap: what was drawn goes, nothing more.
+TEST_F(progress_line_test, draws_nothing_in_a_window_one_column_wide) {
+  on_terminal(30);
+  progress_line line(1'000'000);
+  std::this_thread::sleep_for(550ms);
+  line.update(1000);
+  on_terminal(1);
+  std::this_thread::sleep_for(250ms);
+  line.update(2000);
+  line.update(3000);
+  EXPECT_THAT(drawn(), ElementsAre("\r1000 / 1000000  0%", "erase_line"));
 }
 
 }  // namespace

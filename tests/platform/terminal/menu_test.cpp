@@ -34,6 +34,15 @@ std::string click(int row, int column) {
 constexpr int start_row = 4, settings_row = 6, help_row = 8, quit_row = 10;
 constexpr int label_column = 8;
 
+// The pane as a user sees it, colours included, fed to a terminal of its own.
+void show_pane(const tmux_session& pane, screen& shown) {
+  std::string captured = pane.capture(true);
+  if (!captured.empty() && captured.back() == '\n') captured.pop_back();
+  std::string lines;
+  for (char c : captured) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  shown.feed(lines);
+}
+
 class menu_in_tmux : public ::testing::Test {
  protected:
   // The menu, then a line with its exit status, then cat, which keeps the pane and shows how
@@ -53,12 +62,8 @@ class menu_in_tmux : public ::testing::Test {
 
   // The pane as a user sees it, colours included.
   cell_look at(int row, int column) const {
-    std::string captured = pane.capture(true);
-    if (!captured.empty() && captured.back() == '\n') captured.pop_back();
-    std::string lines;
-    for (char c : captured) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
     screen shown(rows + 20, columns + 20);  // room for a pane made larger
-    shown.feed(lines);
+    show_pane(pane, shown);
     return shown.at(row, column);
   }
 
@@ -129,6 +134,56 @@ TEST(menu_without_a_mouse, asks_for_no_mouse_reports_says_it_needs_one_and_quits
   on.pane.type("q");
   EXPECT_TRUE(on.pane.wait_for([&] { return on.shows("menu ended 0"); })) << on.pane.capture(false);
 }
+
+// A terminal without an alternate screen has the menu drawn over the shell's screen. Ended by
+// q or by Ctrl-C, the menu leaves that screen blank in the terminal's own colours, the shell's
+// earlier text in the scrollback, and what follows starts at the top, where the menu began.
+struct ending {
+  const char* term;
+  const char* key;  // as tmux names it
+  const char* status;
+};
+
+class menu_without_an_alternate_screen : public ::testing::TestWithParam<ending> {};
+
+TEST_P(menu_without_an_alternate_screen, leaves_a_blank_screen_with_the_prompt_at_the_top) {
+  const auto [term, key, status] = GetParam();
+  tmux_session pane(rows, columns,
+                    "trap : INT; " + before_menu + "TERM=" + term + " " + quoted(menu) +
+                        "; echo \"menu ended $?\"; exec cat");
+  const auto shows = [&](const std::string& text) {
+    return pane.capture(false).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(pane.wait_for([&] { return shows("q quits"); })) << pane.capture(false);
+  pane.run({"send-keys", key});
+  ASSERT_TRUE(pane.wait_for([&] { return shows("menu ended"); })) << pane.capture(false);
+
+  screen shown(rows, columns);
+  show_pane(pane, shown);
+  EXPECT_EQ(shown.row_text(1), std::string("menu ended ") + status) << pane.capture(false);
+  for (int row = 2; row <= rows; ++row) {
+    EXPECT_EQ(shown.row_text(row), "") << "row " << row << '\n' << pane.capture(false);
+  }
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const cell_look cell = shown.at(row, column);
+      EXPECT_EQ(cell.background, default_colour) << row << ',' << column;
+      EXPECT_EQ(cell.foreground, default_colour) << row << ',' << column;
+    }
+  }
+  EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+  const std::string history = pane.run({"capture-pane", "-p", "-S", "-"});
+  EXPECT_NE(history.find("before"), std::string::npos) << history;
+}
+
+INSTANTIATE_TEST_SUITE_P(terminals, menu_without_an_alternate_screen,
+                         ::testing::Values(ending{"linux", "q", "0"}, ending{"linux", "C-c", "130"},
+                                           ending{"vt100", "q", "0"},
+                                           ending{"vt100", "C-c", "130"}),
+                         [](const auto& info) {
+                           return std::string(info.param.term) +
+                                  (info.param.key == std::string("q") ? "_q" : "_ctrl_c");
+                         });
 
 // Where the cursor cannot be placed, the menu says so and ends, rather than write its labels
 // one after another every frame.

@@ -163,6 +163,23 @@ TEST(terminal_output, erase_line_clears_in_the_default_colours_and_keeps_the_att
   }
 }
 
+// A terminal that cannot erase a line (TERM=dumb) has blanks written over it: nothing of the
+// longer line before stays after the shorter one written next.
+TEST(terminal_output, erase_line_blanks_the_line_where_the_terminal_cannot_erase_one) {
+  pty_child child(rows, columns, [](child_link&) {
+    setenv("TERM", "dumb", 1);
+    std::cout << "above\n1200 / 3000  40%";
+    erase_line();
+    std::cout << "99%" << std::flush;
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.row_text(1), "above");
+  EXPECT_EQ(shown.row_text(2), "99%");
+  EXPECT_EQ(shown.row_text(3), "") << "the blanks stop short of the edge, and do not wrap";
+}
+
 // A line end written in a colour would fill the line the screen scrolls in with it (and the
 // shell's prompt after the program's last line); the colour comes back with the next text.
 TEST(terminal_output, line_ends_leave_no_colour_behind_when_the_screen_scrolls) {

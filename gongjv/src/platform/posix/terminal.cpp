@@ -50,11 +50,12 @@ using change_table = std::array<change, change_count>;
 change_table described_changes() {
   const description& terminal = terminal_description();
   change_table made{};
-  if (!terminal.alternate_screen_ignored) {
+  if (!terminal.alternate_screen_ignored && !terminal.enter_alternate_screen.empty()) {
     made[alternate_screen] = {terminal.enter_alternate_screen, terminal.leave_alternate_screen};
   } else if (!terminal.clear.empty()) {
     // Drawing in place of an alternate screen (see use_alternate_screen) ends with a screen
-    // cleared in the default colours, the cursor at its top, below the earlier text.
+    // cleared in the default colours, the cursor at its top, below the earlier text: nothing
+    // drawn stays, and the prompt starts on a clean line.
     static const std::string cleared = terminal.reset + terminal.clear;
     made[alternate_screen] = {{}, cleared};
   }
@@ -360,8 +361,17 @@ bool write_title(std::string_view sequence) {
 
 bool erase_line() {
   const description& terminal = terminal_description();
-  if (!output_is_terminal() || terminal.erase_to_end.empty()) return false;
-  std::string sequence = '\r' + terminal.reset + terminal.erase_to_end;
+  if (!output_is_terminal()) return false;
+  std::string sequence = '\r' + terminal.reset;
+  if (!terminal.erase_to_end.empty()) {
+    sequence += terminal.erase_to_end;
+  } else {
+    // Blanks written over it, one cell short of the edge, so that none wraps.
+    int rows = 0, columns = 0;
+    if (!window_size(rows, columns)) return false;
+    sequence.append(static_cast<std::size_t>(columns - 1), ' ');
+    sequence += '\r';
+  }
   sequence += attribute_in_force();
   return write_control(sequence);
 }
@@ -385,13 +395,13 @@ bool resize(int rows, int columns) {
 
 bool use_alternate_screen() {
   if (session.in_force[alternate_screen]) return true;
-  if (!terminal_description().alternate_screen_ignored) {
-    return write_change(alternate_screen, changes()[alternate_screen].on);
-  }
-  // A terminal that shows everything on its one screen: the earlier text is scrolled up off
-  // it, into the terminal's scrollback, as many line ends as it has rows move the cursor's
-  // line and every line above it there, and the program draws on an empty screen.
-  if (changes()[alternate_screen].off.empty()) return false;
+  const change& screen = changes()[alternate_screen];
+  if (!screen.on.empty()) return write_change(alternate_screen, screen.on);
+  // A terminal that shows everything on its one screen (TERM=linux, vt100, GNU screen without
+  // altscreen): the earlier text is scrolled up off it, into the terminal's scrollback, as many
+  // line ends as it has rows move the cursor's line and every line above it there, and the
+  // program draws on an empty screen.
+  if (screen.off.empty()) return false;
   int rows = 0, columns = 0;
   if (!window_size(rows, columns)) return false;
   return write_change(alternate_screen, std::string(static_cast<std::size_t>(rows), '\n'));

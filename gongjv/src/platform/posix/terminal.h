@@ -44,8 +44,9 @@ bool resize(int rows, int columns);
 // The sequence of the attribute last written, while it is in force; empty otherwise.
 std::string_view attribute_in_force();
 
-// Carriage return, then the line erased in the default colours, the attribute kept in force;
-// fails, writing nothing, on a terminal that cannot erase a line.
+// Carriage return, then the line erased in the default colours, the attribute kept in force; on
+// a terminal that cannot erase a line (TERM=dumb), blanks up to a cell short of its width, then
+// carriage return again. Fails, writing nothing, where neither can be done.
 bool erase_line();
 
 // Puts back mouse tracking, the input mode, the cursor and the colours, and with
