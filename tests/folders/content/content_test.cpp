@@ -9,11 +9,16 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gongjv>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace gongjv::folders {
 namespace {
@@ -178,6 +183,22 @@ TEST(Content, TheSizesOfOneTreeDifferAndFollowItsSeed) {
   EXPECT_GT(sizes.size(), 150u);
   EXPECT_LT(same_in_both, 10);
 }
+
+#ifndef _WIN32
+// A copy tool that compresses gains nothing: gzip and zstd at their best keep 99% of a file.
+TEST(Content, DoesNotCompress) {
+  testing::temp_folder temp;
+  const std::string file = temp.at("f1");
+  std::ofstream(file, std::ios::binary)
+      << content(key_of_file(default_tree_seed, "w1/f1"), 0, 1 << 20);
+  for (const std::string compress : {"gzip -9", "zstd -19 -q"}) {
+    const std::string packed = temp.at("packed");
+    ASSERT_EQ(std::system((compress + " -c '" + file + "' >'" + packed + "'").c_str()), 0)
+        << compress;
+    EXPECT_GT(std::filesystem::file_size(packed), (1u << 20) * 99 / 100) << compress;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace gongjv::folders
