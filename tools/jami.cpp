@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jami/command_files.h"
 #include "jami/command_streams.h"
 #include "jami/file_verification.h"
 #include "last_resort.h"
@@ -28,8 +29,8 @@ constexpr int failure = 1;
 constexpr int wrong_usage = 2;
 
 constexpr std::string_view usage =
-    "Usage: jami encrypt INPUT OUTPUT\n"
-    "  or:  jami decrypt INPUT OUTPUT\n"
+    "Usage: jami encrypt [--force] INPUT OUTPUT\n"
+    "  or:  jami decrypt [--force] INPUT OUTPUT\n"
     "  or:  jami verify FILE\n"
     "  or:  jami encode\n"
     "  or:  jami decode\n"
@@ -45,6 +46,10 @@ constexpr std::string_view usage =
     "  selftest  run the cipher's self-test\n"
     "\n"
     "- as INPUT or FILE is standard input, as OUTPUT standard output.\n"
+    "An OUTPUT that is a terminal takes no encrypted bytes, nor plain content that\n"
+    "holds control characters (any below space but tab, line feed and carriage\n"
+    "return; delete; U+0080 to U+009F): redirect it or name a file, or give --force\n"
+    "to write them anyway.\n"
     "jami has no key: anyone with it can decrypt. It detects damage and hides text\n"
     "from a casual look; it is no protection against an attacker.\n";
 
@@ -104,6 +109,28 @@ void name_standard_streams(std::string_view command, std::vector<std::string>& a
   }
 }
 
+// encrypt or decrypt, and the refusal of a terminal in the command's words.
+int run_file_command(std::string_view command, const std::string& input, const std::string& output,
+                     bool force) {
+  const bool encrypting = command == "encrypt";
+  const auto outcome = encrypting ? gongjv::detail::encrypt_file_for_command(input, output, force)
+                                  : gongjv::detail::decrypt_file_for_command(input, output, force);
+  switch (outcome) {
+    case gongjv::detail::file_command_outcome::done:
+      return success;
+    case gongjv::detail::file_command_outcome::failed:
+      return failure;
+    case gongjv::detail::file_command_outcome::kept_off_terminal:
+      break;
+  }
+  const std::string_view named = output == "/dev/stdout" ? "standard output" : output;
+  return fail(named, encrypting
+                         ? " is a terminal, and encrypted bytes are not text: redirect it or name "
+                           "a file (--force writes them anyway)"
+                         : " is a terminal, and the content holds control characters: redirect "
+                           "it or name a file (--force writes it anyway)");
+}
+
 // Answers as cmp does, so that `verify || rm` never removes a file that could not be read.
 int verify(const std::string& path) {
   constexpr int unreadable = 2;
@@ -153,6 +180,12 @@ int self_test() {
 int run_command(std::vector<std::string> arguments) {
   if (arguments.size() < 2) return usage_error("no command given");
   const std::string command = arguments[1];
+  const bool writes_a_file = command == "encrypt" || command == "decrypt";
+  bool force = false;
+  if (writes_a_file && arguments.size() > 2 && arguments[2] == "--force") {
+    force = true;
+    arguments.erase(arguments.begin() + 2);
+  }
   auto takes = [&](std::size_t operands) { return arguments.size() - 2 == operands; };
   name_standard_streams(command, arguments);
 
@@ -161,10 +194,8 @@ int run_command(std::vector<std::string> arguments) {
   }
   if ((command == "--help" || command == "-h") && takes(0)) return print(usage);
   if (command == "--version" && takes(0)) return print("jami " JAMI_VERSION "\n");
-  if (command == "encrypt" && takes(2))
-    return gongjv::jami::encryptFile(arguments[2], arguments[3]) ? success : failure;
-  if (command == "decrypt" && takes(2))
-    return gongjv::jami::decryptFile(arguments[2], arguments[3]) ? success : failure;
+  if (writes_a_file && takes(2))
+    return run_file_command(command, arguments[2], arguments[3], force);
   if (command == "verify" && takes(1)) return verify(arguments[2]);
   if (command == "encode" && takes(0)) return report(gongjv::detail::encode_standard_input);
   if (command == "decode" && takes(0)) return report(gongjv::detail::decode_standard_input);

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "jami/command_files.h"
 #include "jami/envelope.h"
 #include "jami/file_verification.h"
 #include "jami/text_memory.h"
@@ -121,9 +122,27 @@ struct failure {
   std::error_code system;
   // Said by the printing forms even when nothing failed: what the output did not keep.
   std::string notice{};
+  // Only where the jami command asks (see for_terminal): it says so in its own words.
+  bool kept_off_terminal = false;
 
-  explicit operator bool() const { return code != file_error{}; }
+  explicit operator bool() const { return code != file_error{} || kept_off_terminal; }
 };
+
+// What may go to an output that is a terminal: anything, as the file functions write, or for
+// the jami command text without controls, or nothing.
+enum class for_terminal { anything, text, nothing };
+
+bool kept_off(platform::file f, for_terminal allowed, const unsigned char* bytes,
+              std::size_t count) {
+  if (allowed == for_terminal::anything || !platform::is_terminal(f)) return false;
+  return allowed == for_terminal::nothing || detail::holds_terminal_controls(bytes, count);
+}
+
+failure kept_off_terminal() {
+  failure refused;
+  refused.kept_off_terminal = true;
+  return refused;
+}
 
 // One line: the text, then the detail and the system's reason when there are any.
 void report(const failure& failed) {
@@ -175,11 +194,13 @@ constexpr std::string_view no_room_in_folder =
 constexpr std::string_view decrypting = "解密文件时出错: ";
 constexpr std::string_view cannot_write_output = "无法写入输出文件: ";
 
-failure write_output(const std::string& path, const unsigned char* bytes, std::size_t count) {
+failure write_output(const std::string& path, const unsigned char* bytes, std::size_t count,
+                     for_terminal allowed) {
   auto target = platform::open_output(path);
   if (target.error) return {file_error::cannot_open_output, cannot_open_output, path, target.error};
   if (target.f != platform::no_file) {
     open_file output(target.f, target.held);
+    if (kept_off(output.get(), allowed, bytes, count)) return kept_off_terminal();
     auto error = platform::write_all(output.get(), bytes, count);
     if (!error) error = output.close();
     if (error) return {file_error::cannot_write_output, cannot_write_output, path, error};
@@ -215,18 +236,26 @@ failure out_of_memory(std::string_view text, const std::exception& error) {
           std::make_error_code(std::errc::not_enough_memory)};
 }
 
-failure encrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
+failure encrypt_file(const std::string& input_path, const std::string& output_path,
+                     for_terminal allowed = for_terminal::anything) noexcept {
   try {
+    if (allowed == for_terminal::nothing && platform::stream_descriptor(output_path)) {
+      // Held by the process, never closed: looking opens nothing.
+      const auto stream = platform::open_output(output_path);
+      if (!stream.error && platform::is_terminal(stream.f)) return kept_off_terminal();
+    }
     file_content content;
     if (auto failed = read_input(input_path, 1, content, encrypting)) return failed;
     detail::seal_in_place(content.buffer.data(), content.size);
-    return write_output(output_path, content.buffer.data(), detail::envelope_size(content.size));
+    return write_output(output_path, content.buffer.data(), detail::envelope_size(content.size),
+                        allowed);
   } catch (const std::exception& error) {
     return out_of_memory(encrypting, error);
   }
 }
 
-failure decrypt_file(const std::string& input_path, const std::string& output_path) noexcept {
+failure decrypt_file(const std::string& input_path, const std::string& output_path,
+                     for_terminal allowed = for_terminal::anything) noexcept {
   try {
     file_content content;
     if (auto failed = read_input(input_path, 0, content, decrypting)) return failed;
@@ -234,7 +263,7 @@ failure decrypt_file(const std::string& input_path, const std::string& output_pa
     if (plain_size == 0) {
       return {file_error::not_an_envelope, "文件可能已被篡改或不是有效的加密文件", {}, {}};
     }
-    return write_output(output_path, content.buffer.data() + 1, plain_size);
+    return write_output(output_path, content.buffer.data() + 1, plain_size, allowed);
   } catch (const std::exception& error) {
     return out_of_memory(decrypting, error);
   }
@@ -244,6 +273,12 @@ bool reported(const failure& failed) {
   if (failed) report(failed);
   if (!failed.notice.empty()) detail::emit_message(failed.notice);
   return !failed;
+}
+
+detail::file_command_outcome command_outcome(const failure& failed) {
+  if (failed.kept_off_terminal) return detail::file_command_outcome::kept_off_terminal;
+  return reported(failed) ? detail::file_command_outcome::done
+                          : detail::file_command_outcome::failed;
 }
 
 bool handed_back(const failure& failed, std::error_code& error, std::error_code& system_error) {
@@ -313,6 +348,20 @@ bool jami::decryptFile(const std::string& input_path, const std::string& output_
                        std::error_code& error) noexcept {
   std::error_code system_error;
   return decryptFile(input_path, output_path, error, system_error);
+}
+
+detail::file_command_outcome detail::encrypt_file_for_command(const std::string& input_path,
+                                                              const std::string& output_path,
+                                                              bool force) {
+  return command_outcome(encrypt_file(input_path, output_path,
+                                      force ? for_terminal::anything : for_terminal::nothing));
+}
+
+detail::file_command_outcome detail::decrypt_file_for_command(const std::string& input_path,
+                                                              const std::string& output_path,
+                                                              bool force) {
+  return command_outcome(
+      decrypt_file(input_path, output_path, force ? for_terminal::anything : for_terminal::text));
 }
 
 bool jami::isEncryptedFileValid(const std::string& path) noexcept {

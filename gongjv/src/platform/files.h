@@ -56,6 +56,8 @@ struct transfer {
 transfer read_some(file f, unsigned char* into, std::size_t count);
 std::error_code write_all(file f, const unsigned char* from, std::size_t count);
 std::error_code close_file(file f);
+// Whether f is a terminal (on Windows a console), which shows text and acts on control bytes.
+bool is_terminal(file f);
 
 // Where the bytes for an output path go. A stream name, or a symbolic link that leads to one or
 // into a folder of a process's descriptors, is written through: the process's own descriptor

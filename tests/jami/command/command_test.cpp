@@ -156,7 +156,7 @@ TEST_F(jami_command, help_and_version_go_to_standard_output) {
   for (const char* help : {"--help", "-h"}) {
     auto helped = run(help);
     EXPECT_EQ(helped.status, 0);
-    EXPECT_EQ(helped.standard_output.rfind("Usage: jami encrypt INPUT OUTPUT", 0), 0u);
+    EXPECT_EQ(helped.standard_output.rfind("Usage: jami encrypt [--force] INPUT OUTPUT", 0), 0u);
     EXPECT_NE(helped.standard_output.find("jami has no key"), std::string::npos);
     EXPECT_EQ(helped.standard_error, "");
   }

@@ -513,6 +513,10 @@ std::error_code close_file(file f) {
   return ::close(descriptor(f)) == 0 ? std::error_code() : last_error();
 }
 
+bool is_terminal(file f) {
+  return ::isatty(descriptor(f)) == 1;
+}
+
 output_target open_output(const std::string& path) {
   std::string current = path;
   for (int links = 0;; ++links) {

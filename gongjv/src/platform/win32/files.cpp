@@ -179,6 +179,11 @@ std::error_code close_file(file f) {
   return ::CloseHandle(handle_of(f)) ? std::error_code() : last_error();
 }
 
+bool is_terminal(file f) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(handle_of(f), &mode) != 0;
+}
+
 output_target open_output(const std::string& path) {
   output_target output;
   if (auto descriptor = stream_descriptor(path)) {
