@@ -1,5 +1,6 @@
 // jami: the command-line front end of the jami cipher. Files are encrypted raw; standard input
 // and output carry the hex form. Exit status 0 on success, 1 on failure, 2 on wrong usage.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,10 +182,13 @@ int run_command(std::vector<std::string> arguments) {
   if (arguments.size() < 2) return usage_error("no command given");
   const std::string command = arguments[1];
   const bool writes_a_file = command == "encrypt" || command == "decrypt";
+  // Anywhere after the command, as most commands take their options: `jami encrypt in - --force`
+  // makes no file named --force.
   bool force = false;
-  if (writes_a_file && arguments.size() > 2 && arguments[2] == "--force") {
-    force = true;
-    arguments.erase(arguments.begin() + 2);
+  if (writes_a_file) {
+    const auto forced = std::remove(arguments.begin() + 2, arguments.end(), "--force");
+    force = forced != arguments.end();
+    arguments.erase(forced, arguments.end());
   }
   auto takes = [&](std::size_t operands) { return arguments.size() - 2 == operands; };
   name_standard_streams(command, arguments);

@@ -87,7 +87,8 @@ terminal_case{"encrypt_forced", {"encrypt", "--force", "text", "-"}, 0, as_shown
 terminal_case{"decrypt_text", {"decrypt", "text.enc", "-"}, 0, as_shown(text), ""},
 terminal_case{"decrypt_controls", {"decrypt", "controlled.enc", "-"}, 1, "", "jami: standard output" + refused_content},
 terminal_case{"decrypt_controls_to_the_terminal_by_its_name", {"decrypt", "controlled.enc", "/dev/tty"}, 1, "", "jami: /dev/tty" + refused_content},
-terminal_case{"decrypt_controls_forced", {"decrypt", "--force", "controlled.enc", "-"}, 0, as_shown(controlled), ""}  // clang-format on
+terminal_case{"decrypt_controls_forced", {"decrypt", "--force", "controlled.enc", "-"}, 0, as_shown(controlled), ""},
+terminal_case{"forced_after_the_operands", {"decrypt", "controlled.enc", "-", "--force"}, 0, as_shown(controlled), ""}  // clang-format on
         ),
     [](const auto& info) { return std::string(info.param.name); });
 
