@@ -256,8 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         // clang-format off
 swapped_in{"link_opened_from_the_listing", {"2", "2", "t/"}, "w1", true, "wenjian: t/w1/ is a symbolic link, not a folder\n"},
 swapped_in{"link_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", true, "wenjian: t/w2/ is a symbolic link, not a folder\n"},
-swapped_in{"file_opened_from_the_listing", {"2", "2", "t/"}, "w1", false, "wenjian: cannot make t/w1/: Not a directory\n"},
-swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2/: Not a directory\n"}  // clang-format on
+swapped_in{"file_opened_from_the_listing", {"2", "2", "t/"}, "w1", false, "wenjian: cannot make t/w1: Not a directory\n"},
+swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2: Not a directory\n"}  // clang-format on
         ),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,6 +12,9 @@ using platform::is_separator;
 using platform::parent_length;
 
 folder_outcome failed(std::string path, platform::folder_failure failure) {
+  if (failure.error == platform::file_in_the_way().error) {
+    path = platform::as_file_name(path);
+  }
   return {false, std::move(path), std::move(failure.reason), failure.error};
 }
 

@@ -76,7 +76,8 @@ void count_file_above(const std::string& base, tree_census& census) {
   platform::close_folder(parent);
   if (kind != platform::entry_kind::other && kind != platform::entry_kind::link) return;
   ++census.in_the_way;
-  census.faults.push_back({tree_step::make, first_missing, platform::file_in_the_way().reason});
+  census.faults.push_back({tree_step::make, std::string(platform::as_file_name(first_missing)),
+                           platform::file_in_the_way().reason});
 }
 
 tree_result refused(std::string path, std::string reason) {

@@ -48,6 +48,9 @@ struct walk_state : walk_threads {
 
   // A build stops at its first fault; a census counts it and goes on past the folder.
   void fault(tree_step step, std::string path, platform::folder_failure why) {
+    if (step == tree_step::make && why.error == platform::file_in_the_way().error) {
+      path = platform::as_file_name(path);
+    }
     std::lock_guard hold(failure_lock);
     if (mode == walk_mode::make) {
       if (!failure) {

@@ -27,4 +27,14 @@ constexpr std::size_t parent_length(std::string_view folder) {
   return folder_length(folder);
 }
 
+// A path as a file's name, for a file where a folder should be: "a/b/" gives "a/b". A root
+// keeps its separator.
+constexpr std::string_view as_file_name(std::string_view path) {
+  const auto trailing = [](char c) { return c == '/' || (path_separator == '\\' && c == '\\'); };
+  while (path.size() > 1 && trailing(path.back()) && !(path.size() == 3 && path[1] == ':')) {
+    path.remove_suffix(1);
+  }
+  return path;
+}
+
 }  // namespace gongjv::platform

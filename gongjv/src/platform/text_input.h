@@ -1,8 +1,10 @@
 // Text that comes into the program: real on every build (text_input.cpp in posix/ and win32/).
 // A terminal gives bytes as they are. On Windows the command line and what is typed at a console
 // are UTF-16, converted to the code page the program holds its text in (see text_output.h), so
-// that a name reads as the person wrote it whatever the system's or the console's code page;
-// redirected input gives its bytes as they are.
+// that a name reads as the person wrote it whatever the system's or the console's code page.
+// Redirected to std::cin, text is converted too: from UTF-8 after a byte-order mark, else from
+// the console's input code page where a console is attached, else it is taken as the program's.
+// The file functions read redirected input as the bytes it holds.
 #pragma once
 
 #include <string>

@@ -165,7 +165,7 @@ TEST_F(command_line_test, options_anywhere_and_a_location_after_the_end_of_optio
 TEST_F(command_line_test, a_folder_that_cannot_be_made_fails_the_run) {
   write("t", "a file in the way");
   const auto result = wenjian({"2", "2", "t/"});
-  EXPECT_THAT(result.standard_error, MatchesRegex("wenjian: cannot make t/: [^\n]+\n"));
+  EXPECT_THAT(result.standard_error, MatchesRegex("wenjian: cannot make t: [^\n]+\n"));
   EXPECT_EQ(result.standard_output, "");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(read("t"), "a file in the way");
@@ -215,7 +215,7 @@ TEST_F(command_line_test, a_dry_run_names_what_is_in_the_way_as_the_run_would) {
   std::filesystem::remove_all(path("t/w1/w2"));
   std::filesystem::create_directory_symlink("../../outside", path("t/w1/w2"));
   const std::string said =
-      "wenjian: cannot make t/w2/: Not a directory\n"
+      "wenjian: cannot make t/w2: Not a directory\n"
       "wenjian: t/w1/w2/ is a symbolic link, not a folder\n";
   const auto dry = wenjian({"--dry-run", "2", "2", "t/"});
   EXPECT_EQ(dry.standard_output,
@@ -242,7 +242,7 @@ TEST_F(command_line_test, a_dry_run_names_a_file_in_the_place_of_the_location_s_
       SCOPED_TRACE(location);
       const auto dry = wenjian({"--dry-run", "2", "2", location});
       const auto run = wenjian({"2", "2", location});
-      EXPECT_EQ(dry.standard_error, "wenjian: cannot make " + name + "/: Not a directory\n");
+      EXPECT_EQ(dry.standard_error, "wenjian: cannot make " + name + ": Not a directory\n");
       EXPECT_EQ(dry.status, 1);
       EXPECT_EQ(run.standard_error, dry.standard_error);
       EXPECT_EQ(run.status, 1);

@@ -276,9 +276,9 @@ const std::string long_name(60000, 'a');
 INSTANTIATE_TEST_SUITE_P(
     answers, dialogue_failure_test,
     ::testing::Values(
-        failure_case{"a_file_below_the_location", "plain", "1 2 plain/sub/", "plain/"},
-        failure_case{"a_file_named_like_a_folder_of_the_tree", "w2", "1 3 ./", "./w2/"},
-        failure_case{"a_file_named_like_a_folder_above_the_bottom", "w1", "3 2 ./", "./w1/"},
+        failure_case{"a_file_below_the_location", "plain", "1 2 plain/sub/", "plain"},
+        failure_case{"a_file_named_like_a_folder_of_the_tree", "w2", "1 3 ./", "./w2"},
+        failure_case{"a_file_named_like_a_folder_above_the_bottom", "w1", "3 2 ./", "./w1"},
         failure_case{"a_60_kb_location", "", "1 2 " + long_name + "/",
                      std::string(30, 'a') + "..." + std::string(29, 'a') + "/"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Windows takes no control character in a path; see the refused answers.
 INSTANTIATE_TEST_SUITE_P(terminal_paths, dialogue_failure_test,
                          ::testing::Values(failure_case{"control_characters_in_the_way", "f\x1b[2J",
-                                                        "1 2 f\x1b[2J/sub/", "f\\x1b[2J/"}),
+                                                        "1 2 f\x1b[2J/sub/", "f\\x1b[2J"}),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif
 

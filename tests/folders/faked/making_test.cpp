@@ -46,13 +46,13 @@ TEST_F(make_folders_test, doubled_separators_name_the_same_folders) {
   EXPECT_THAT(calls(), ElementsAre("make_folder a//b//", "make_folder a//", "make_folder a//b//"));
 }
 
-TEST_F(make_folders_test, a_failure_above_names_that_folder) {
+TEST_F(make_folders_test, a_file_in_the_way_above_is_named_as_a_file) {
   answer("f/x/y", folder_status::missing_parent);
   answer("f/x/", folder_status::missing_parent);
   answer("f/", folder_status::failed, "Not a directory", std::errc::not_a_directory);
   const auto outcome = make_folders("f/x/y");
   EXPECT_FALSE(outcome.exists);
-  EXPECT_EQ(outcome.failed_path, "f/");
+  EXPECT_EQ(outcome.failed_path, "f");
   EXPECT_EQ(outcome.reason, "Not a directory");
   EXPECT_EQ(outcome.error, std::errc::not_a_directory);
   EXPECT_THAT(calls(), ElementsAre("make_folder f/x/y", "make_folder f/x/", "make_folder f/"));

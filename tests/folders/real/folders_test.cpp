@@ -68,7 +68,7 @@ TEST_F(folders_test, an_empty_folder_path_makes_nothing) {
 struct in_the_way_case {
   const char* name;
   std::string path;     // below the temporary folder, '/' for the separator
-  std::string blocker;  // the path named as the one that could not be made
+  std::string blocker;  // the path named as the one that could not be made: the file, as a file
 };
 
 class folders_in_the_way_test : public folders_test,
@@ -94,9 +94,9 @@ TEST_P(folders_in_the_way_test, names_what_is_in_the_way) {
 INSTANTIATE_TEST_SUITE_P(
     paths, folders_in_the_way_test,
     ::testing::Values(in_the_way_case{"the_folder_itself", "d/plain", "d/plain"},
-                      in_the_way_case{"the_folder_itself_with_a_separator", "d/plain/", "d/plain/"},
-                      in_the_way_case{"one_above", "d/plain/w1/", "d/plain/"},
-                      in_the_way_case{"far_above", "d/plain/w1/w2/w3/", "d/plain/"}),
+                      in_the_way_case{"the_folder_itself_with_a_separator", "d/plain/", "d/plain"},
+                      in_the_way_case{"one_above", "d/plain/w1/", "d/plain"},
+                      in_the_way_case{"far_above", "d/plain/w1/w2/w3/", "d/plain"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(folders_test, a_nul_byte_ends_no_path_early) {
@@ -127,7 +127,7 @@ TEST_F(folders_test, a_dangling_link_in_the_way_is_named) {
   std::filesystem::create_symlink(temp_.at("nowhere"), temp_.at("link"));
   const auto outcome = make_folders(temp_.at("link/w1/"));
   EXPECT_FALSE(outcome.exists);
-  EXPECT_EQ(outcome.failed_path, temp_.at("link/"));
+  EXPECT_EQ(outcome.failed_path, temp_.at("link"));
   EXPECT_THAT(temp_.contents(), ElementsAre("link"));
 }
 #endif

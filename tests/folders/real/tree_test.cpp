@@ -96,7 +96,7 @@ TEST_F(tree_test, a_file_in_the_way_stops_the_walk_there) {
   const auto result = build_tree({2, 3, temp_.at()},
                                  {1, {}, [&](const tree_tally& tally) { told.push_back(tally); }});
   EXPECT_FALSE(result.complete);
-  EXPECT_EQ(result.failed_path, temp_.at("w1/w2/"));
+  EXPECT_EQ(result.failed_path, temp_.at("w1/w2"));
   EXPECT_EQ(result.error.category(), std::system_category());
 #ifndef _WIN32
   EXPECT_EQ(result.reason, std::strerror(ENOTDIR));
@@ -337,7 +337,7 @@ TEST_F(tree_test, a_census_names_a_file_in_the_place_of_a_folder) {
   EXPECT_EQ(census.in_the_way, 1u);
   ASSERT_EQ(census.faults.size(), 1u);
   EXPECT_EQ(census.faults[0].step, tree_step::make);
-  EXPECT_EQ(census.faults[0].path, temp_.at("w2/"));
+  EXPECT_EQ(census.faults[0].path, temp_.at("w2"));
   EXPECT_EQ(census.faults[0].reason, build_tree({2, 2, temp_.at()}).reason);
 }
 

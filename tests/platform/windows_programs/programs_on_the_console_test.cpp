@@ -63,7 +63,8 @@ std::wstring wide(const std::string& utf8) {
 // The command line is handed over as UTF-16, as a shell does: names reach the program whatever
 // the system's ANSI code page.
 PROCESS_INFORMATION start(const std::string& program, const std::string& arguments,
-                          const standard_handles& handles = {}, const std::string& folder = ".") {
+                          const standard_handles& handles = {}, const std::string& folder = ".",
+                          DWORD flags = 0) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -72,7 +73,7 @@ PROCESS_INFORMATION start(const std::string& program, const std::string& argumen
   startup.hStdError = handles.error ? handles.error : GetStdHandle(STD_ERROR_HANDLE);
   std::wstring command = wide('"' + program + "\" " + arguments);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(wide(program).c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  if (!CreateProcessW(wide(program).c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
                       wide(folder).c_str(), &startup, &process)) {
     ADD_FAILURE() << "cannot start " << program << ": " << GetLastError();
   }
@@ -382,6 +383,53 @@ TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every
       EXPECT_THAT(screen, HasSubstr(shown));
       EXPECT_EQ(screen.find("wenjian:"), screen.rfind("wenjian:")) << "the program named twice";
     }
+  }
+}
+
+// Redirected answers are read as they were written: UTF-8 after a byte-order mark (what Notepad
+// saves), else in the console's input code page, else, with no console, as GBK, the program's
+// own. UTF-8 Chinese is mostly valid GBK, so a misread one still makes a folder, of another name.
+TEST_F(programs_on_the_console, redirected_answers_name_the_folder_written_in_their_encoding) {
+  const std::string utf8 = "\xE6\xB5\x8B\xE8\xAF\x95\xE7\x94\xB2";  // 测试甲
+  const std::string gbk = "\xB2\xE2\xCA\xD4\xBC\xD7";
+  const std::string mark = "\xEF\xBB\xBF";
+  struct answers_case {
+    const char* name;
+    UINT console_code_page;  // 0: the program runs with no console
+    std::string file_start, location;
+  };
+  const answers_case cases[] = {
+      {"UTF-8 at 65001", 65001, "", utf8},
+      {"UTF-8 with its mark at 65001", 65001, mark, utf8},
+      {"UTF-8 with its mark at 936", 936, mark, utf8},
+      {"UTF-8 with its mark at 437", 437, mark, utf8},
+      {"GBK at 936", 936, "", gbk},
+      {"GBK with no console", 0, "", gbk},
+  };
+  for (const auto& [name, console_code_page, file_start, location] : cases) {
+    SCOPED_TRACE(name);
+    if (console_code_page) {
+      ASSERT_TRUE(SetConsoleCP(console_code_page));
+    }
+    testing::temp_folder folder;
+    const std::string answers = file_start + "1\r\n1\r\n" + location + "\\\r\n";
+    pipe_ends input = make_pipe(false), out = make_pipe(true);
+    const auto process = start(wenjian, "", {input.child, out.child, out.child}, folder.at(),
+                               console_code_page ? 0 : DETACHED_PROCESS);
+    CloseHandle(input.child);
+    CloseHandle(out.child);
+    DWORD written = 0;
+    WriteFile(input.ours, answers.data(), static_cast<DWORD>(answers.size()), &written, nullptr);
+    CloseHandle(input.ours);
+    const std::string said = read_all(out.ours);
+    EXPECT_EQ(wait_for(process), 0u) << said;
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.at())) {
+      names.push_back(entry.path().filename().wstring());
+    }
+    EXPECT_EQ(names, std::vector<std::wstring>{L"\u6D4B\u8BD5\u7532"});
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.at()) /
+                                              L"\u6D4B\u8BD5\u7532" / L"w1"));
   }
 }
 

@@ -9,7 +9,9 @@
 #include <iostream>
 #include <mutex>
 #include <streambuf>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/text_output.h"
 #include "platform/win32/console_input.h"
@@ -110,8 +112,55 @@ typed_read read_typed_text(HANDLE console, char* into, std::size_t count,
 
 namespace {
 
-// The stream buffer of std::cin: typed text while standard input is a console, the stream's own
-// buffer for a file or a pipe, whose bytes come as they are.
+// Redirected answers (a file or a pipe) in the encoding they were most likely written in: UTF-8
+// after its byte-order mark, which is what Notepad saves, else the console's input code page
+// where a console is attached, as text typed for it would be, else the program's own. They are
+// read a line at a time, so that a pipe's next line is never waited for early.
+class redirected_text {
+ public:
+  // The next line of the program's text, or a piece of a long one; empty at the end of input.
+  std::string read(std::streambuf& bytes) {
+    constexpr std::size_t piece = 4096;
+    std::string line = std::move(held_);
+    held_.clear();
+    const auto end = std::char_traits<char>::eof();
+    while (line.size() < piece && (line.empty() || line.back() != '\n')) {
+      const auto next = bytes.sbumpc();
+      if (std::char_traits<char>::eq_int_type(next, end)) {
+        ended_ = true;
+        break;
+      }
+      line += std::char_traits<char>::to_char_type(next);
+    }
+    if (!source_) source_ = source_code_page(line);
+    if (source_ == text_code_page()) return line;
+    const std::size_t whole =
+        ended_ ? line.size() : whole_characters(source_, line.data(), line.size());
+    held_ = line.substr(whole);
+    line.resize(whole);
+    return from_wide(to_wide(line, source_), text_code_page());
+  }
+
+  bool ended() const { return ended_; }
+
+ private:
+  // Takes the byte-order mark off the first line.
+  static unsigned source_code_page(std::string& first_line) {
+    if (first_line.rfind("\xEF\xBB\xBF", 0) == 0) {
+      first_line.erase(0, 3);
+      return CP_UTF8;
+    }
+    const unsigned console = GetConsoleCP();
+    return console ? console : text_code_page();
+  }
+
+  unsigned source_ = 0;
+  bool ended_ = false;
+  std::string held_;  // the start of a character the end of a long line cut off
+};
+
+// The stream buffer of std::cin: typed text while standard input is a console, else redirected
+// text, whichever standard input is when it is read.
 class typed_text_buffer final : public std::streambuf {
  public:
   explicit typed_text_buffer(std::streambuf* bytes) : bytes_(bytes) {}
@@ -119,25 +168,18 @@ class typed_text_buffer final : public std::streambuf {
  protected:
   int_type underflow() override {
     const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
-    if (!console(handle)) return bytes_->sgetc();
-    const typed_read got = read_typed_text(handle, line_, sizeof line_, false);
-    if (got.count == 0) return traits_type::eof();
-    setg(line_, line_, line_ + got.count);
+    if (console(handle)) {
+      const typed_read got = read_typed_text(handle, line_, sizeof line_, false);
+      setg(line_, line_, line_ + got.count);
+    } else {
+      // Ended by the end of input alone: a piece may convert to nothing (a lone byte-order mark).
+      do {
+        text_ = redirected_.read(*bytes_);
+      } while (text_.empty() && !redirected_.ended());
+      setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+    if (gptr() == egptr()) return traits_type::eof();
     return traits_type::to_int_type(*gptr());
-  }
-
-  int_type uflow() override {
-    if (!console(GetStdHandle(STD_INPUT_HANDLE))) return bytes_->sbumpc();
-    const int_type next = underflow();
-    if (!traits_type::eq_int_type(next, traits_type::eof())) gbump(1);
-    return next;
-  }
-
-  int_type pbackfail(int_type c) override {
-    if (console(GetStdHandle(STD_INPUT_HANDLE))) return traits_type::eof();
-    return traits_type::eq_int_type(c, traits_type::eof())
-               ? bytes_->sungetc()
-               : bytes_->sputbackc(traits_type::to_char_type(c));
   }
 
  private:
@@ -151,9 +193,11 @@ class typed_text_buffer final : public std::streambuf {
   }
 
   std::streambuf* bytes_;
+  redirected_text redirected_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool is_console_ = false;
   char line_[4096];
+  std::string text_;
 };
 
 }  // namespace

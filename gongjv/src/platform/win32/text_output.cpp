@@ -10,36 +10,12 @@
 
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_state.h"
+#include "platform/win32/wide_text.h"
 
 namespace gongjv::platform {
 namespace {
 
 std::atomic<unsigned> program_code_page{CP_UTF8};
-
-// The length of the bytes that end on a whole character, so that a character split between two
-// writes is converted whole with the next one. Bytes that start no character pass on and come
-// out as U+FFFD.
-std::size_t whole_characters(unsigned code_page, const char* bytes, std::size_t count) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-  if (code_page == CP_UTF8) {
-    // The last lead byte within reach, and how long its character is.
-    for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
-      const unsigned lead = byte(count - back);
-      if ((lead & 0xC0) == 0x80) continue;
-      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      return length > back ? count - back : count;
-    }
-    return count;
-  }
-  // A double-byte code page such as 936: lead and trail bytes overlap, so walk from the start.
-  std::size_t at = 0;
-  while (at < count) {
-    const std::size_t length = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(byte(at))) ? 2 : 1;
-    if (at + length > count) break;
-    at += length;
-  }
-  return at;
-}
 
 bool is_console(HANDLE handle) {
   DWORD mode;

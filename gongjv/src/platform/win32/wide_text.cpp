@@ -61,6 +61,28 @@ char unheld_mark(unsigned code_page) {
                                                                                           : '?';
 }
 
+std::size_t whole_characters(unsigned code_page, const char* bytes, std::size_t count) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  if (code_page == CP_UTF8) {
+    // The last lead byte within reach, and how long its character is.
+    for (std::size_t back = 1; back <= 3 && back <= count; ++back) {
+      const unsigned lead = byte(count - back);
+      if ((lead & 0xC0) == 0x80) continue;
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      return length > back ? count - back : count;
+    }
+    return count;
+  }
+  // A double-byte code page such as 936: lead and trail bytes overlap, so walk from the start.
+  std::size_t at = 0;
+  while (at < count) {
+    const std::size_t length = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(byte(at))) ? 2 : 1;
+    if (at + length > count) break;
+    at += length;
+  }
+  return at;
+}
+
 std::wstring wide_path(std::string_view path) {
   return to_wide(path, text_code_page());
 }
