@@ -336,6 +336,11 @@ entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure
                                                             : entry_kind::missing;
 }
 
+// The fake holds folders alone.
+file_for_reading open_file_in(open_folder&, const std::string&, folder_failure&) {
+  return {no_file, entry_kind::missing, false, 0};
+}
+
 // The existing folders directly in folder.
 listing list_folder(open_folder& folder,
                     const std::function<bool(std::string_view name, entry_kind kind)>& each,

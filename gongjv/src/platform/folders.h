@@ -2,10 +2,13 @@
 // win32/). Tests of the climb over missing parents link a recording fake in their place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace gongjv::platform {
 
@@ -74,6 +77,21 @@ listing list_folder(open_folder& folder,
                     folder_failure& failure);
 
 void close_folder(open_folder* folder);
+
+// The entry name in parent opened to be read, never through a symbolic link, and without
+// setting its access time where the system allows (a refusal, once, means with it from then
+// on). kind says what stands there: other with f open for a regular file (regular, with its
+// size) and for anything else that is neither a folder nor a link (a device or a pipe, opened
+// without waiting; not regular); folder, link or missing with no file; unknown with why when
+// it cannot be opened. Read it with read_some and close it with close_file.
+struct file_for_reading {
+  file f = no_file;
+  entry_kind kind = entry_kind::unknown;
+  bool regular = false;
+  std::uint64_t size = 0;
+};
+file_for_reading open_file_in(open_folder& parent, const std::string& name,
+                              folder_failure& failure);
 
 // How many more folders the process may hold open at once: what its descriptor limit leaves
 // (RLIMIT_NOFILE less the descriptors open) on POSIX, where a limit in the thousands or none

@@ -216,6 +216,39 @@ listing list_folder(open_folder& folder,
 }
 #endif
 
+file_for_reading open_file_in(open_folder& parent, const std::string& name,
+                              folder_failure& failure) {
+  file_for_reading opened;
+  const int descriptor = open_for_reading(parent.descriptor, name.c_str(),
+                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno == ENOENT) {
+      opened.kind = entry_kind::missing;
+    } else if (errno == ELOOP) {
+      opened.kind = entry_kind::link;
+    } else if (errno == ENXIO) {
+      opened.kind = entry_kind::other;  // a socket, which cannot be opened
+    } else {
+      failure = system_failure(errno);
+    }
+    return opened;
+  }
+  struct stat found;
+  if (::fstat(descriptor, &found) != 0) {
+    failure = system_failure(errno);
+    ::close(descriptor);
+    return opened;
+  }
+  if (S_ISDIR(found.st_mode)) {
+    opened.kind = entry_kind::folder;
+    ::close(descriptor);
+    return opened;
+  }
+  opened = {descriptor, entry_kind::other, S_ISREG(found.st_mode),
+            static_cast<std::uint64_t>(found.st_size)};
+  return opened;
+}
+
 void close_folder(open_folder* folder) {
   if (!folder) return;
   ::close(folder->descriptor);

@@ -205,6 +205,60 @@ listing list_folder(open_folder& folder,
   return listing::read;
 }
 
+// Reading a file would set its access time: the handle asks the system to keep it (SetFileTime
+// with 0xFFFFFFFF), which needs the right to write the file's attributes; without that right
+// the file is read as it may be.
+file_for_reading open_file_in(open_folder& parent, const std::string& name,
+                              folder_failure& failure) {
+  file_for_reading opened;
+  const std::wstring path = parent.path + wide_path(name);
+  if (path.size() > longest_path) {
+    failure = too_long();
+    return opened;
+  }
+  const auto open = [&](DWORD access) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS |
+                           FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr);
+  };
+  bool keeps_access_time = true;
+  HANDLE handle = open(GENERIC_READ | FILE_WRITE_ATTRIBUTES);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    keeps_access_time = false;
+    handle = open(GENERIC_READ);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      opened.kind = entry_kind::missing;
+    } else {
+      failure = system_failure(error);
+    }
+    return opened;
+  }
+  BY_HANDLE_FILE_INFORMATION found;
+  if (!GetFileInformationByHandle(handle, &found)) {
+    failure = system_failure(GetLastError());
+    CloseHandle(handle);
+    return opened;
+  }
+  opened.kind = kind_of(found.dwFileAttributes);
+  if (opened.kind != entry_kind::other) {
+    CloseHandle(handle);
+    return opened;
+  }
+  if (keeps_access_time) {
+    const FILETIME keep{0xFFFFFFFF, 0xFFFFFFFF};
+    SetFileTime(handle, nullptr, &keep, nullptr);
+  }
+  opened.f = reinterpret_cast<file>(handle);
+  opened.regular = GetFileType(handle) == FILE_TYPE_DISK;
+  opened.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  return opened;
+}
+
 void close_folder(open_folder* folder) {
   delete folder;
 }
