@@ -19,7 +19,8 @@ std::string help_text() {
          "ones are made. Nothing is written but errors, unless asked for:\n"
          "\n"
          "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
-         "                   how many would be made, and whether they fit\n"
+         "                   how many would be made, and whether they fit and may be\n"
+         "                   made there\n"
          "  --stats          end with one line: folders made, already there, time, rate\n"
          "  -j, --jobs N     make the folders with N threads (1 to " +
          std::to_string(most_jobs) +

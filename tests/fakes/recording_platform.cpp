@@ -331,6 +331,10 @@ folder_failure file_in_the_way() {
   return {"a file is in the way", std::make_error_code(std::errc::not_a_directory)};
 }
 
+bool refuses_new_folders(open_folder&, folder_failure&) {
+  return false;
+}
+
 entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure&) {
   return folder_exists(parent.path + name + path_separator) ? entry_kind::folder
                                                             : entry_kind::missing;

@@ -38,15 +38,19 @@ folder_outcome make_with_parents(const std::string& path) {
     folder.resize(parent);
     attempt = platform::make_folder(folder);
   }
+  bool on_the_way_down = false;
   while ((attempt.status == folder_status::made || attempt.status == folder_status::exists) &&
          folder.size() < path.size()) {
     folder.append(path, folder.size(), child_length(path, folder.size()) - folder.size());
     attempt = platform::make_folder(folder);
+    on_the_way_down = true;
   }
   if (attempt.status == folder_status::made || attempt.status == folder_status::exists) {
     return {true, {}, {}, {}};
   }
-  if (attempt.status != folder_status::failed) {
+  // Still missing its parent on the climb: no folder above can be found. On the way down the
+  // folder above is there, and the system's reason is the true one (/proc takes no new name).
+  if (attempt.status != folder_status::failed && !on_the_way_down) {
     attempt.failure = {"the folder above it cannot be found",
                        std::make_error_code(std::errc::no_such_file_or_directory)};
   }

@@ -57,10 +57,10 @@ unsigned long long existing_folders(const tree_shape& shape, const tree_share& s
   return census.existing;
 }
 
-// Notes a file, or a symbolic link that leads to no folder, in the place of one of the
-// location's own missing folders: the nearest one to the folder that exists, where a build
-// stops before it makes anything.
-void count_file_above(const std::string& base, tree_census& census) {
+// Notes what stops a build at the first of the location's own missing folders, the nearest one to
+// the folder that exists, before it makes anything: a file, or a symbolic link that leads to no
+// folder, in its place, or a folder that would refuse it.
+void count_fault_above(const std::string& base, tree_census& census) {
   std::string folder = base, first_missing;
   while (!folder.empty() && !folder_exists(folder)) {
     first_missing = folder;
@@ -73,11 +73,17 @@ void count_file_above(const std::string& base, tree_census& census) {
   platform::open_folder* parent = platform::open_folder_at(folder, unseen);
   if (!parent) return;
   const auto kind = platform::entry_in(*parent, name, unseen);
+  platform::folder_failure refusal = platform::file_in_the_way();
+  const bool stopped =
+      kind == platform::entry_kind::other || kind == platform::entry_kind::link ||
+      (kind == platform::entry_kind::missing && platform::refuses_new_folders(*parent, refusal));
   platform::close_folder(parent);
-  if (kind != platform::entry_kind::other && kind != platform::entry_kind::link) return;
+  if (!stopped) return;
   ++census.in_the_way;
-  census.faults.push_back({tree_step::make, std::string(platform::as_file_name(first_missing)),
-                           platform::file_in_the_way().reason});
+  if (refusal.error == platform::file_in_the_way().error) {
+    first_missing = platform::as_file_name(first_missing);
+  }
+  census.faults.push_back({tree_step::make, std::move(first_missing), std::move(refusal.reason)});
 }
 
 tree_result refused(std::string path, std::string reason) {
@@ -151,7 +157,7 @@ tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
   const auto part = part_of(shape, share);
   census.folders = folders::part_folders(shape.layers, shape.per_folder, part);
   const auto above = missing_above(shape);
-  count_file_above(alone(shape) ? shape.location : base_of(shape), census);
+  count_fault_above(alone(shape) ? shape.location : base_of(shape), census);
   if (!alone(shape)) count_existing(shape, share, census);
   census.missing = census.folders ? add(above, *census.folders - census.existing) : std::nullopt;
   if (const auto room = free_inodes(first_folder(shape))) {

@@ -355,6 +355,29 @@ class walker {
     }
     entry.found_end = found_.size();
     std::sort(found_.begin() + static_cast<long>(entry.found_at), found_.end());
+    if (walk_.mode == walk_mode::count) note_refusal_to_make(entry);
+  }
+
+  // A census that finds children of the folder missing notes it when the folder would refuse
+  // them (a read-only mount, no permission), naming the first, where a build would stop.
+  void note_refusal_to_make(const level& entry) {
+    const auto found = [&](int index) {
+      return std::binary_search(found_.begin() + static_cast<long>(entry.found_at), found_.end(),
+                                index);
+    };
+    int index = entry.child + 1;
+    while (index <= entry.last && found(index)) ++index;
+    platform::folder_failure refusal;
+    if (index > entry.last || !platform::refuses_new_folders(*entry.folder, refusal)) return;
+    // Children not found may be files or links in the way, named already.
+    for (; index <= entry.last; ++index) {
+      platform::folder_failure unseen;
+      if (!found(index) && platform::entry_in(*entry.folder, name_of(walk_, entry.depth, index),
+                                              unseen) == entry_kind::missing) {
+        walk_.fault(tree_step::make, path_of(names_to(entry.depth), index), std::move(refusal));
+        return;
+      }
+    }
   }
 
   void look_up_children(level& entry) {

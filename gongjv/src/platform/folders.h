@@ -28,7 +28,7 @@ struct folder_failure {
 
 struct folder_attempt {
   folder_status status = folder_status::failed;
-  folder_failure failure{};  // for failed
+  folder_failure failure{};  // for failed, and the system's words for missing_parent
 };
 folder_attempt make_folder(const std::string& path);
 
@@ -66,6 +66,11 @@ entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure
 
 // What make_folder_in says of a name taken by a file.
 folder_failure file_in_the_way();
+
+// Why a folder made in folder under a free name would be refused, as the system would say it:
+// a file system that makes no folders when asked (/proc), one mounted read-only, or a folder the
+// process may not write in. False when nothing is known against it; a make may still fail.
+bool refuses_new_folders(open_folder& folder, folder_failure& why);
 
 // Each entry of folder, once, with its kind as the listing tells it; the listing ends early when
 // each returns false. An open folder is listed once: the listing reads on from where the last

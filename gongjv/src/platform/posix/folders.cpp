@@ -8,6 +8,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -100,7 +105,8 @@ listing refusal(folder_failure& failure) {
 folder_attempt make_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return {folder_status::made, {}};
   const int error = errno;
-  if (error == ENOENT || error == ENOTDIR) return {folder_status::missing_parent, {}};
+  if (error == ENOENT || error == ENOTDIR)
+    return {folder_status::missing_parent, system_failure(error)};
   if (error == EEXIST && folder_exists(path)) return {folder_status::exists, {}};
   return {folder_status::failed, making_failure(error)};
 }
@@ -152,6 +158,33 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
 
 folder_failure file_in_the_way() {
   return making_failure(EEXIST);
+}
+
+bool refuses_new_folders(open_folder& folder, folder_failure& why) {
+  int refusal = 0;
+#ifdef __linux__
+  // These hold only the names they make themselves: proc finds no other name to make, sysfs
+  // refuses the make.
+  struct statfs system;
+  if (::fstatfs(folder.descriptor, &system) == 0) {
+    if (system.f_type == PROC_SUPER_MAGIC) refusal = ENOENT;
+    if (system.f_type == SYSFS_MAGIC) refusal = EPERM;
+  }
+#endif
+  // In the order mkdir finds them: the mount before the folder's permissions, which faccessat
+  // looks at first.
+  struct statvfs mounted;
+  if (refusal == 0 && ::fstatvfs(folder.descriptor, &mounted) == 0 &&
+      (mounted.f_flag & ST_RDONLY)) {
+    refusal = EROFS;
+  }
+  if (refusal == 0 && ::faccessat(folder.descriptor, ".", W_OK | X_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    refusal = errno;
+  }
+  if (refusal == 0) return false;
+  why = system_failure(refusal);
+  return true;
 }
 
 entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure& failure) {

@@ -45,7 +45,7 @@ folder_failure system_failure(DWORD error) {
 folder_attempt make_folder(const std::string& path) {
   if (CreateDirectoryW(wide_path(path).c_str(), nullptr)) return {folder_status::made, {}};
   const DWORD error = GetLastError();
-  if (error == ERROR_PATH_NOT_FOUND) return {folder_status::missing_parent, {}};
+  if (error == ERROR_PATH_NOT_FOUND) return {folder_status::missing_parent, system_failure(error)};
   if (error == ERROR_ALREADY_EXISTS && folder_exists(path)) return {folder_status::exists, {}};
   return {folder_status::failed, system_failure(error)};
 }
@@ -165,6 +165,11 @@ folder_attempt make_folder_in(open_folder& parent, const std::string& name) {
 
 folder_failure file_in_the_way() {
   return system_failure(ERROR_ALREADY_EXISTS);
+}
+
+// A read-only folder attribute does not keep folders from being made in it.
+bool refuses_new_folders(open_folder&, folder_failure&) {
+  return false;
 }
 
 entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure& failure) {
