@@ -37,13 +37,13 @@ std::string shown(std::string_view text) {
   std::string all;
   std::vector<std::size_t> ends;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = texts::printable_length(text, at);
-    if (length == 0) {
+    const texts::printable_character character = texts::printable_at(text, at);
+    if (character.length == 0) {
       escape(static_cast<unsigned char>(text[at]), all);
       ++at;
     } else {
-      all.append(text, at, length);
-      at += length;
+      all += character.shown;
+      at += character.length;
     }
     ends.push_back(all.size());
   }

@@ -7,8 +7,9 @@
 
 #include "tree.h"
 
-// text with its control characters, and bytes that start no character, escaped (\n, \t, \r,
-// \x1b); when that is longer than about 60 bytes, its middle gives way to "...".
+// text with its control characters, and bytes that start no character of the system's text,
+// escaped (\n, \t, \r, \x1b), its characters in the texts' encoding (see texts::printable_at);
+// when that is longer than about 60 bytes, its middle gives way to "...".
 std::string shown(std::string_view text);
 
 // The count in decimal, or "more than 18446744073709551615" when it passes that.

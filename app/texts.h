@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace texts {
@@ -17,9 +18,14 @@ extern const std::string_view working;            // 生成中...
 extern const std::string_view done;               // 生成成功
 extern const std::string_view failed;             // 生成失败
 
-// The length of the character that starts at text[at] when it may be written to the console as
-// it is; 0 for a byte to be shown escaped: a control character's, or one that starts no
-// character of the encoding.
-std::size_t printable_length(std::string_view text, std::size_t at);
+// The character of a path or an answer that starts at text[at], as a message shows it: in the
+// texts' encoding, and the bytes of text it took; length 0 for a byte to be shown escaped: a
+// control character's, or one that starts no character of the system's text (the locale's
+// character set on a terminal, so that a GB18030 or Latin-1 name reads there as it is).
+struct printable_character {
+  std::size_t length = 0;
+  std::string shown;
+};
+printable_character printable_at(std::string_view text, std::size_t at);
 
 }  // namespace texts

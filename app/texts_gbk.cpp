@@ -17,13 +17,17 @@ const std::string_view working = "\xC9\xFA\xB3\xC9\xD6\xD0...";
 const std::string_view done = "\xC9\xFA\xB3\xC9\xB3\xC9\xB9\xA6";
 const std::string_view failed = "\xC9\xFA\xB3\xC9\xCA\xA7\xB0\xDC";
 
-std::size_t printable_length(std::string_view text, std::size_t at) {
+printable_character printable_at(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned lead = byte(at);
-  if (lead < 0x80) return lead < 0x20 || lead == 0x7F ? 0 : 1;
-  if (lead == 0x80 || lead == 0xFF || at + 1 >= text.size()) return 0;
-  const unsigned trail = byte(at + 1);
-  return trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 0;
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    length = lead < 0x20 || lead == 0x7F ? 0 : 1;
+  } else if (lead != 0x80 && lead != 0xFF && at + 1 < text.size()) {
+    const unsigned trail = byte(at + 1);
+    length = trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 0;
+  }
+  return {length, std::string(text.substr(at, length))};
 }
 
 }  // namespace texts

@@ -1,3 +1,6 @@
+#include <gongjv>
+#include <utility>
+
 #include "texts.h"
 
 namespace texts {
@@ -12,21 +15,13 @@ const std::string_view working = "生成中...";
 const std::string_view done = "生成成功";
 const std::string_view failed = "生成失败";
 
-std::size_t printable_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(at);
-  if (lead < 0x80) return lead < 0x20 || lead == 0x7F ? 0 : 1;
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t i = at + 1; i < at + length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
+printable_character printable_at(std::string_view text, std::size_t at) {
+  gongjv::system_character character = gongjv::first_system_character(text.substr(at));
+  if (character.length == 0) return {};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character.text[i]); };
   // The C1 controls U+0080 to U+009F act on terminals as the 7-bit ones do.
-  if (lead == 0xC2 && byte(at + 1) <= 0x9F) return 0;
-  return length;
+  if (byte(0) < 0x20 || byte(0) == 0x7F || (byte(0) == 0xC2 && byte(1) <= 0x9F)) return {};
+  return {character.length, std::move(character.text)};
 }
 
 }  // namespace texts

@@ -126,6 +126,10 @@ text_encoding output_encoding() {
   return current().answers.output_encoding;
 }
 
+std::string text_as_shown(std::string_view text) {
+  return std::string(text);
+}
+
 bool set_text_attribute(unsigned short attribute) {
   log("set_text_attribute", attribute);
   if (!current().answers.attribute_succeeds) return false;

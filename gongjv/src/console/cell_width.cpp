@@ -75,7 +75,7 @@ std::size_t display_cells(std::string_view text, platform::text_encoding encodin
 }
 
 std::size_t cells_on_output(std::string_view text) {
-  return display_cells(text, platform::output_encoding());
+  return display_cells(platform::text_as_shown(text), platform::output_encoding());
 }
 
 }  // namespace gongjv

@@ -16,7 +16,8 @@ namespace gongjv {
 // per byte, the count of bytes.
 std::size_t display_cells(std::string_view text, platform::text_encoding encoding);
 
-// The cells text takes on standard output's console.
+// The cells text takes on standard output's console, as it shows the text: a character a
+// terminal's character set lacks is drawn as '?', one cell.
 std::size_t cells_on_output(std::string_view text);
 
 }  // namespace gongjv

@@ -22,6 +22,12 @@ std::vector<std::string> command_line_arguments(int count, char** arguments) {
   return platform::program_arguments(count, arguments);
 }
 
+system_character first_system_character(std::string_view text) {
+  system_character first;
+  first.length = platform::first_system_character(text, first.text);
+  return first;
+}
+
 void biaoti(int columns, int lines, std::string title) {
   platform::set_console_size(columns, lines);
   platform::set_title(title);

@@ -40,6 +40,10 @@ struct point {
 // Text, cursor and screen of standard output.
 bool output_is_terminal();
 text_encoding output_encoding();
+// The text as standard output shows it, in the program's text: where the characters reach it
+// through a conversion that shows those it lacks as '?' (a terminal of another character set
+// than UTF-8), with each of those as '?', so that cells are counted as drawn; else the text.
+std::string text_as_shown(std::string_view text);
 bool set_text_attribute(unsigned short attribute);
 bool move_cursor(short x, short y);  // 0-based; refused outside the screen
 bool set_cursor_info(unsigned size, bool visible);

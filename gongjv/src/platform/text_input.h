@@ -8,11 +8,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gongjv::platform {
 
 // The program's arguments, its own name first (see gongjv::command_line_arguments).
 std::vector<std::string> program_arguments(int count, char** arguments);
+
+// The character of such text that starts text, put into character in the program's text, and
+// the bytes it took; 0 when none starts there (see gongjv::first_system_character).
+std::size_t first_system_character(std::string_view text, std::string& character);
 
 }  // namespace gongjv::platform

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "support/pty_child.h"
 #include "support/temp_folder.h"
@@ -82,8 +84,8 @@ class wenjian_in_locales : public ::testing::TestWithParam<terminal_locale> {
   static void SetUpTestSuite() { make_locales(); }
 };
 
-// wenjian in the locale, in tree, its standard input the terminal and its output the terminal or
-// a pipe.
+// wenjian in the locale, in tree, its standard input the terminal and its output, messages
+// included, the terminal or a pipe.
 std::unique_ptr<pty_child> start_wenjian(const terminal_locale& locale, const temp_folder& tree,
                                          bool output_on_terminal) {
   return std::make_unique<pty_child>(
@@ -96,6 +98,7 @@ std::unique_ptr<pty_child> start_wenjian(const terminal_locale& locale, const te
         setenv("TERM", "xterm-256color", 1);
         if (locale.made) setenv("LOCPATH", made_locales.c_str(), 1);
         if (chdir(tree.at().c_str()) != 0) std::_Exit(126);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
         const char* program = GONGJV_BINARY_DIR "/app/wenjian";
         execl(program, program, nullptr);
         std::_Exit(127);
@@ -140,6 +143,26 @@ TEST_P(wenjian_in_locales, writes_a_pipe_as_it_writes_the_terminal) {
   const std::string& piped = started->output();
   EXPECT_EQ(piped.substr(piped.size() - std::min(piped.size(), locale.done.size())), locale.done)
       << piped;
+}
+
+// A name in the locale's own bytes is named in a message as it is, where it was checked as if it
+// were UTF-8 and shown as escapes (caf\xe9/); a byte that is a control there (0x85 in Latin-1)
+// or starts no character still is.
+TEST_P(wenjian_in_locales, names_a_path_in_the_locales_bytes_as_it_is) {
+  const terminal_locale& locale = GetParam();
+  temp_folder tree;
+  for (const std::string& file : {locale.typed_name, std::string("x\x85")}) {
+    std::ofstream(fs::path(tree.at()) / file) << "a file where a folder would go";
+  }
+  for (const auto& [typed, named] : {std::pair{locale.typed_name, locale.typed_name},
+                                     std::pair{std::string("x\x85"), std::string("x\\x85")}}) {
+    const auto started = start_wenjian(locale, tree, true);
+    started->type("1 1 " + typed + "/\n");
+    ASSERT_EQ(started->wait_exit(), 1) << started->output();
+    EXPECT_NE(started->output().find("wenjian: cannot make " + named + "/: Not a directory"),
+              std::string::npos)
+        << started->output();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(each_locale, wenjian_in_locales,

@@ -88,6 +88,37 @@ TEST_P(c_locale, asks_the_terminal_and_speaks_what_it_decodes) {
   EXPECT_FALSE(fs::exists(location / "w1" / "w1" / "w1"));
 }
 
+// The menu's bracketed labels on an 8-bit terminal, where each Chinese label is drawn as "??":
+// the closing bracket stands right after the two cells drawn, not after the four the label's
+// characters would take.
+TEST(c_locale_menu, brackets_each_label_as_drawn_on_an_eight_bit_terminal) {
+  pty_child child(rows, columns, [](child_link&) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANGUAGE", "LOCPATH"}) unsetenv(name);
+    setenv("LANG", "C", 1);
+    const char* program = GONGJV_BINARY_DIR "/examples/menu";
+    execl(program, program, nullptr);
+    std::_Exit(127);
+  });
+  screen shown(rows, columns, false);
+  child.wait_output(probe);
+  shown.feed(child.terminal_output());
+  const std::size_t fed = child.terminal_output().size();
+  child.type(shown.replies());
+  child.wait_output("q quits");
+  child.wait_output("] --");
+  shown.feed(std::string_view(child.terminal_output()).substr(fed));
+  child.type("q");
+  EXPECT_EQ(child.wait_exit(), 0);
+  bool bracketed = false;
+  for (int row = 1; row <= rows; ++row) {
+    const std::string text = shown.row_text(row);
+    if (text.find("-- [") == std::string::npos) continue;
+    bracketed = true;
+    EXPECT_NE(text.find("-- [??] --"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(bracketed);
+}
+
 INSTANTIATE_TEST_SUITE_P(each_terminal, c_locale, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,8 +2,10 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 #include "platform/posix/utf8_probe.h"
@@ -135,6 +137,52 @@ std::string text_conversion::convert(std::string_view piece) {
 
 std::string text_conversion::finish() {
   return std::exchange(held_, {}).empty() ? "" : "?";
+}
+
+std::size_t first_locale_character(std::string_view text, std::string& character) {
+  static std::mutex lock;
+  static const iconv_t from_locale = iconv_open(
+      "UTF-8", locale_character_set().empty() ? "UTF-8" : locale_character_set().c_str());
+  character.clear();
+  if (from_locale == no_conversion) return 0;
+  const std::lock_guard hold(lock);
+  // The longest character of any set iconv has is four bytes (GB18030, UTF-8).
+  for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+    iconv(from_locale, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    std::size_t in_left = length;
+    char out[16];
+    char* out_at = out;
+    std::size_t out_left = sizeof out;
+    if (iconv(from_locale, &in, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1)) {
+      character.assign(out, static_cast<std::size_t>(out_at - out));
+      return length;
+    }
+    if (errno != EINVAL) return 0;
+  }
+  return 0;
+}
+
+const std::string& character_set_of(int fd) {
+  return isatty(fd) == 1 ? terminal_character_set() : locale_character_set();
+}
+
+std::string as_shown(std::string_view text, int fd) {
+  const std::string& set = character_set_of(fd);
+  if (set.empty()) return std::string(text);
+  text_conversion there(set);
+  const std::string converted = there.convert(text) + there.finish();
+  const iconv_t back = iconv_open("UTF-8", set.c_str());
+  if (back == no_conversion) return std::string(text);
+  std::string shown;
+  // Every byte of the set's text converts back; a fault would be the set's, and counts a cell.
+  const auto lacked = [&](std::string_view) {
+    shown += '?';
+    return std::size_t{1};
+  };
+  run_iconv(back, converted, shown, lacked);
+  iconv_close(back);
+  return shown;
 }
 
 std::string in_terminal_character_set(std::string_view text) {

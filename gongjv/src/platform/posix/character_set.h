@@ -25,6 +25,12 @@ bool locale_names_no_character_set();
 // call), so that no byte of UTF-8 reaches it as a C1 control, and none on any other.
 const std::string& terminal_character_set();
 
+// The character of the locale's character set that starts text, converted to UTF-8 into
+// character; gives the bytes it took, 0 when text starts with none (a byte the set has no
+// character for, or one cut short). Where the locale names UTF-8 or no set, a well-formed UTF-8
+// character as it stands.
+std::size_t first_locale_character(std::string_view text, std::string& character);
+
 // Text converted from UTF-8 to a character set, for text that may come a piece at a time: a
 // character split between two pieces is held back and converted whole with the next. Every
 // character the set lacks is shown as '?', as are bytes that are no UTF-8 and the C1 controls
@@ -46,6 +52,14 @@ class text_conversion {
   iconv_t iconv_;
   std::string held_;
 };
+
+// The character set of the text written to fd: the terminal's while fd is a terminal, the
+// locale's else.
+const std::string& character_set_of(int fd);
+
+// A whole UTF-8 text as it shows once written to fd: each character its character set lacks,
+// and each byte that is no UTF-8 or a C1 control, as '?'.
+std::string as_shown(std::string_view text, int fd);
 
 // A whole UTF-8 text as the terminal's character set has it, for bytes written past the
 // standard streams (the title set up again after a stop).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/posix/character_set.h"
 #include "platform/posix/colours.h"
 #include "platform/posix/foreground.h"
 #include "platform/posix/terminal.h"
@@ -21,6 +22,10 @@ bool output_is_terminal() {
 // Terminals here speak UTF-8, as the program's texts are written.
 text_encoding output_encoding() {
   return text_encoding::utf8;
+}
+
+std::string text_as_shown(std::string_view text) {
+  return posix::as_shown(text, STDOUT_FILENO);
 }
 
 namespace {

@@ -47,8 +47,7 @@ class terminal_text_buffer final : public std::streambuf {
     std::string_view bytes(text, static_cast<std::size_t>(count));
     const std::lock_guard lock(mutex_);
     if (!conversion_) {
-      conversion_.emplace(isatty(fd_) ? posix::terminal_character_set()
-                                      : posix::locale_character_set());
+      conversion_.emplace(posix::character_set_of(fd_));
     }
     const std::string converted = conversion_->convert(bytes);
     bytes = converted;

@@ -73,6 +73,11 @@ text_encoding output_encoding() {
   return text_code_page() == CP_UTF8 ? text_encoding::utf8 : text_encoding::one_cell_per_byte;
 }
 
+// WriteConsoleW takes every character the code page holds.
+std::string text_as_shown(std::string_view text) {
+  return std::string(text);
+}
+
 // Every change below is made under the console's output lock, and none once the console was
 // put back.
 

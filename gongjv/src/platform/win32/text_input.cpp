@@ -30,6 +30,19 @@ std::vector<std::string> program_arguments(int, char**) {
   return arguments;
 }
 
+// The shortest run of bytes the code page takes as characters without a fault is the first one.
+std::size_t first_system_character(std::string_view text, std::string& character) {
+  character.clear();
+  for (int length = 1; length <= 4 && static_cast<std::size_t>(length) <= text.size(); ++length) {
+    if (MultiByteToWideChar(text_code_page(), MB_ERR_INVALID_CHARS, text.data(), length, nullptr,
+                            0) > 0) {
+      character.assign(text.substr(0, static_cast<std::size_t>(length)));
+      return static_cast<std::size_t>(length);
+    }
+  }
+  return 0;
+}
+
 bool is_console_input(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
