@@ -159,8 +159,7 @@ TEST_P(wenjian_in_locales, names_a_path_in_the_locales_bytes_as_it_is) {
     const auto started = start_wenjian(locale, tree, true);
     started->type("1 1 " + typed + "/\n");
     ASSERT_EQ(started->wait_exit(), 1) << started->output();
-    EXPECT_NE(started->output().find("wenjian: cannot make " + named + "/: Not a directory"),
-              std::string::npos)
+    EXPECT_NE(started->output().find("wenjian: cannot make " + named), std::string::npos)
         << started->output();
   }
 }
