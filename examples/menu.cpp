@@ -1,10 +1,12 @@
-// A live menu of hover buttons: a button lights while the mouse is over it, and a click on it
-// is reported below the menu. Quits on its "退出" button or on q. As a job in the background of
-// its terminal it waits, drawing nothing, until it is brought to the foreground. Where the cursor
-// cannot be placed it says so and ends with status 1.
+// A live menu of hover buttons: a button lights while the mouse is over it (without colours it
+// is shown reversed), and a click on it is reported below the menu. Quits on its "退出" button or
+// on q. As a job in the background of its terminal it waits, drawing nothing, until it is
+// brought to the foreground. Where it cannot run (the cursor cannot be placed, the terminal has
+// no size) it says why on the shell's screen and ends with status 1.
 #include <chrono>
 #include <gongjv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,7 +17,12 @@ namespace {
 constexpr auto frame = std::chrono::milliseconds(33);  // about 30 times a second
 constexpr int title_row = 2, status_row = 12, help_row = 14;
 const std::string title = "菜单";
-const char* const help = "mouse: light a button, click to choose; q quits";
+// The help lines, longest first: the first that fits is shown, so that the hint that q quits
+// stays at every width.
+const char* const help_in_colour[] = {"mouse: light a button, click to choose; q quits",
+                                      "click a button; q quits", "q quits"};
+const char* const help_without_colour[] = {"mouse: a button under it shows reversed; q quits",
+                                           "click a button; q quits", "q quits"};
 
 struct button {
   const char* label;
@@ -66,10 +73,11 @@ const button* draw(button (&buttons)[4], window_size size) {
 }
 
 // Text at the start of row, when it fits.
-void show_line(window_size size, int row, const std::string& text) {
-  if (!fits(size, row, 1, length(text)) || !gongjv::ydgb(row, 1)) return;
+bool show_line(window_size size, int row, const std::string& text) {
+  if (!fits(size, row, 1, length(text)) || !gongjv::ydgb(row, 1)) return false;
   gongjv::de(gongjv::attribute::white);
   std::cout << text;
+  return true;
 }
 
 // Everything but the buttons, on a cleared screen: after a resize the centre has moved, and
@@ -79,12 +87,27 @@ void draw_screen(window_size size, const std::string& status) {
   gongjv::cd(0);  // in the colours just set, so that the whole screen is the menu's
   if (centred_fits(size, title_row, title)) gongjv::ydgb_zj_sc(title_row, title);
   show_line(size, status_row, status);
-  show_line(size, help_row, help);
+  for (const char* help : gongjv::has_colours() ? help_in_colour : help_without_colour) {
+    if (show_line(size, help_row, help)) break;
+  }
+}
+
+// Why the menu cannot run on this console now; empty when it can.
+std::string cannot_run() {
+  // A terminal never given a size (a fresh pseudo-terminal, `script` without a terminal).
+  const window_size size = gongjv::console_size();
+  if (gongjv::output_is_terminal() && (size.first <= 0 || size.second <= 0)) {
+    return "the terminal has no size (0 x 0); give it one, as with stty rows 24 cols 80";
+  }
+  // Where the cursor cannot be placed (TERM=dumb, output not a terminal), every label would
+  // land after the last one, thirty times a second.
+  if (!gongjv::ydgb(1, 1)) return "needs a terminal that can place the cursor";
+  return {};
 }
 
 int run() {
   // The shell's screen, its text and colours come back when the menu ends, however it ends.
-  const gongjv::full_screen screen;
+  std::optional<gongjv::full_screen> screen(std::in_place);
   button buttons[] = {{"开始"}, {"设置"}, {"帮助"}, {"退出"}};
   const button& quit = buttons[3];
   std::string status =
@@ -96,10 +119,9 @@ int run() {
       std::this_thread::sleep_for(frame);
       continue;
     }
-    // Where the cursor cannot be placed (TERM=dumb, output not a terminal), every label would
-    // land after the last one, thirty times a second.
-    if (!gongjv::ydgb(1, 1)) {
-      std::cerr << "menu: needs a terminal that can place the cursor\n";
+    if (const std::string reason = cannot_run(); !reason.empty()) {
+      screen.reset();  // said on the shell's screen, where it stays
+      std::cerr << "menu: " << reason << '\n';
       return 1;
     }
     const window_size size = gongjv::console_size();

@@ -122,6 +122,10 @@ bool output_is_terminal() {
   return current().answers.output_terminal;
 }
 
+bool shows_colours() {
+  return current().answers.output_terminal;
+}
+
 text_encoding output_encoding() {
   return current().answers.output_encoding;
 }

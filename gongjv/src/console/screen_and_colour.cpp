@@ -42,6 +42,10 @@ void de(int attribute) {
   platform::set_text_attribute(static_cast<unsigned short>(attribute));
 }
 
+bool has_colours() {
+  return platform::shows_colours();
+}
+
 void erase_line() {
   platform::erase_line();
 }

@@ -51,6 +51,7 @@ void set_console_size(int columns, int lines);
 void set_title(const std::string& title);
 void clear_screen();
 void erase_line();  // the cursor's line, in the console's default colours
+bool shows_colours();  // whether an attribute's colours are seen, not only its emphasis
 
 // A screen of the program's own, the one found shown again when it ends: a terminal's alternate
 // screen, a new console screen buffer made active on Windows. Fails when output is no console.

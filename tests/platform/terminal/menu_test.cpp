@@ -1,13 +1,16 @@
 // examples/menu end to end in tmux: hovered, clicked, resized and quit through SGR mouse reports
 // typed into its pane, as a terminal sends them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "screen.h"
+#include "support/pty_child.h"
 #include "tmux_session.h"
 
 namespace gongjv::testing {
@@ -184,6 +187,67 @@ INSTANTIATE_TEST_SUITE_P(terminals, menu_without_an_alternate_screen,
                            return std::string(info.param.term) +
                                   (info.param.key == std::string("q") ? "_q" : "_ctrl_c");
                          });
+
+// NO_COLOR forbids colour, not emphasis: the button under the mouse is shown reversed, the
+// others plainly, and the help line says so.
+TEST(menu_without_colours, shows_the_hovered_button_reversed) {
+  tmux_session pane(rows, columns, "NO_COLOR=1 " + quoted(menu) + "; exec cat");
+  const auto at = [&](int row, int column) {
+    screen shown(rows, columns);
+    show_pane(pane, shown);
+    return shown.at(row, column);
+  };
+  ASSERT_TRUE(pane.wait_for([&] {
+    return pane.capture(false).find("mouse: a button under it shows reversed; q quits") !=
+           std::string::npos;
+  })) << pane.capture(false);
+  pane.type(move_to(start_row, label_column + 1));
+  ASSERT_TRUE(pane.wait_for([&] { return at(start_row, label_column).reverse; }))
+      << pane.capture(true);
+  for (int column : {label_column, label_column + 2}) {
+    EXPECT_EQ(at(start_row, column).background, default_colour) << column;
+    EXPECT_TRUE(at(start_row, column).reverse) << column;
+  }
+  EXPECT_FALSE(at(start_row, label_column + 4).reverse);
+  EXPECT_EQ(at(quit_row, label_column), (cell_look{"退", default_colour, default_colour}));
+}
+
+// The help line gives way to a shorter one where it does not fit; the hint that q quits stays.
+TEST(menu_in_a_narrow_window, keeps_the_hint_that_q_quits) {
+  struct narrow_case {
+    int columns;
+    const char* help;
+  };
+  for (const auto& [width, help] :
+       {narrow_case{60, "mouse: light a button, click to choose; q quits"},
+        narrow_case{40, "click a button; q quits"}, narrow_case{20, "q quits"}}) {
+    SCOPED_TRACE(width);
+    tmux_session pane(rows, width, quoted(menu) + "; exec cat");
+    const auto help_line = [&] {
+      screen shown(rows, width);
+      show_pane(pane, shown);
+      return shown.row_text(14);
+    };
+    EXPECT_TRUE(pane.wait_for([&] { return help_line() == help; })) << pane.capture(false);
+  }
+}
+
+// A terminal never given a size cannot show the menu: it says why on the shell's screen, after
+// leaving its own.
+TEST(menu_on_a_terminal_without_a_size, says_why_on_the_shells_screen) {
+  pty_child child(0, 0, [](child_link&) {
+    setenv("TERM", "xterm-256color", 1);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    execl(menu.c_str(), menu.c_str(), nullptr);
+    std::_Exit(127);
+  });
+  ASSERT_EQ(child.wait_exit(), 1);
+  ASSERT_NE(child.output().find("\x1b[?1049l"), std::string::npos) << "the menu took a screen";
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  EXPECT_EQ(shown.row_text(1).substr(0, 34), "menu: the terminal has no size (0 ")
+      << child.output();
+}
 
 // Where the cursor cannot be placed, the menu says so and ends, rather than write its labels
 // one after another every frame.

@@ -145,6 +145,37 @@ TEST(terminal_output, helpers_and_program_text_reach_the_terminal_together_when_
   ASSERT_EQ(child.wait_exit(), 0);
 }
 
+// Without colours (NO_COLOR), a coloured background, a lit button's, is shown in reverse video,
+// and every other colour is left out; bright white stays bold.
+TEST(terminal_output, de_without_colours_shows_a_coloured_background_reversed) {
+  struct emphasis {
+    int attribute;
+    bool bold, reverse;
+  };
+  const emphasis table[] = {
+      {0x07, false, false}, {0x0F, true, false}, {0x0C, false, false},
+      {0xA0, false, true},  {0x9F, true, true},  {0x00, false, false},
+  };
+  pty_child child(rows, columns, [&](child_link&) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("NO_COLOR", "1", 1);
+    for (const auto& entry : table) {
+      de(entry.attribute);
+      std::cout << 'x' << std::flush;
+    }
+    if (has_colours()) std::cout << "colours";
+  });
+  ASSERT_EQ(child.wait_exit(), 0);
+  screen shown(rows, columns);
+  shown.feed(child.output());
+  for (int i = 0; i < std::ssize(table); ++i) {
+    SCOPED_TRACE(table[i].attribute);
+    EXPECT_EQ(shown.at(1, i + 1),
+              (cell_look{"x", default_colour, default_colour, table[i].bold, table[i].reverse}));
+  }
+  EXPECT_EQ(shown.row_text(1), "xxxxxx") << "has_colours() is false under NO_COLOR";
+}
+
 // wenjian's progress line, erased on a light terminal, must not leave a bar of black behind.
 TEST(terminal_output, erase_line_clears_in_the_default_colours_and_keeps_the_attribute) {
   pty_child child(rows, columns, [](child_link&) {

@@ -111,6 +111,7 @@ cell_look screen::at(int row, int column) const {
   look.foreground = colour_index(cell.fg, true);
   look.background = colour_index(cell.bg, false);
   look.bold = cell.attrs.bold != 0;
+  look.reverse = cell.attrs.reverse != 0;
   return look;
 }
 

@@ -20,6 +20,7 @@ struct cell_look {
   int foreground = default_colour;
   int background = default_colour;
   bool bold = false;
+  bool reverse = false;
   bool operator==(const cell_look&) const = default;
 };
 

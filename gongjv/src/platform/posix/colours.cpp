@@ -95,9 +95,22 @@ std::string attribute_sequence(unsigned short attribute) {
       sequence += terminal.background(ansi_colour(bright ? background : background & white));
     }
   }
+  bool reverse = attribute & attribute::reverse_video;
+  bool underline = attribute & attribute::underscore;
+  if (terminal.colours == 0 && !default_background) {
+    // A coloured background is what makes text stand out, a lit button's above all: without
+    // colours, emphasis stands for it, the strongest the terminal has.
+    if (!terminal.reverse.empty()) {
+      reverse = true;
+    } else if (!terminal.bold.empty() && !bold) {
+      bold = true;
+    } else {
+      underline = true;
+    }
+  }
   if (bold) sequence += terminal.bold;
-  if (attribute & attribute::reverse_video) sequence += terminal.reverse;
-  if (attribute & attribute::underscore) sequence += terminal.underline;
+  if (reverse) sequence += terminal.reverse;
+  if (underline) sequence += terminal.underline;
   return sequence;
 }
 

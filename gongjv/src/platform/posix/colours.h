@@ -7,8 +7,10 @@ namespace gongjv::platform::terminal {
 
 // The sequence that gives text the attribute's look: its colours, with the Windows console's
 // normal colours (background 0, text 7 and 15) as the terminal's own default colours, so that
-// text reads right on light and dark themes alike; bright white also bold. Only what the
-// terminal's description offers; empty when it offers nothing.
+// text reads right on light and dark themes alike; bright white also bold. Without colours (none
+// described, or NO_COLOR), a background other than the normal one is shown in reverse video, or
+// bold or underlined where the terminal lacks it. Only what the terminal's description offers;
+// empty when it offers nothing.
 std::string attribute_sequence(unsigned short attribute);
 
 // From the first colour on, every line end written to a terminal through std::cout, std::cerr

@@ -71,6 +71,10 @@ void erase_line() {
   terminal::erase_line();
 }
 
+bool shows_colours() {
+  return output_is_terminal() && terminal::terminal_description().colours > 0;
+}
+
 bool enter_full_screen() {
   return terminal::use_alternate_screen();
 }

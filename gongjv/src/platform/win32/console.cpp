@@ -66,6 +66,10 @@ bool output_is_terminal() {
   return GetConsoleMode(output(), &mode) != 0;
 }
 
+bool shows_colours() {
+  return output_is_terminal();
+}
+
 // The text is converted for the console whatever its code page, so its cells are those of the
 // code page it is held in: UTF-8 by display width; any other, a byte a cell, as a single-byte
 // one is trivially and a double-byte one such as GBK draws a two-byte character two cells wide.
