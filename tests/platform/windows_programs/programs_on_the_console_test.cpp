@@ -246,35 +246,59 @@ TEST_F(programs_on_the_console, wenjian_leaves_the_colour_and_the_title_as_found
   EXPECT_EQ(console_title(), L"\u58F3 shell");
 }
 
-// The dialogue's console is 50 x 25 while it asks, set without a command processor, so that
-// nothing is printed before its first question; the size found comes back when it ends.
-TEST_F(programs_on_the_console, wenjian_sizes_the_console_and_puts_the_size_found_back) {
+// The dialogue's console window is 50 x 25 while it asks, set without a command processor, so
+// that nothing is printed before its first question; the buffer keeps its size, so that what
+// stood in the console before is whole after it, and the size found comes back when it ends.
+TEST_F(programs_on_the_console, wenjian_sizes_the_window_and_keeps_the_console_s_text) {
   if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
+  // 80 columns, wider than the dialogue, with text up to the last.
+  const SHORT rows = found_.srWindow.Bottom - found_.srWindow.Top + 1;
+  const SMALL_RECT wide_window{0, 0, 79, static_cast<SHORT>(rows - 1)};
+  SetConsoleWindowInfo(console_output(), TRUE, &wide_window);
+  ASSERT_TRUE(SetConsoleScreenBufferSize(console_output(), {80, found_.dwSize.Y}));
+  ASSERT_TRUE(SetConsoleWindowInfo(console_output(), TRUE, &wide_window));
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  GetConsoleScreenBufferInfo(console_output(), &before);
   blank_screen();
+  std::vector<std::string> lines;
+  for (const char* start : {"first ", "second ", "third "}) {
+    std::string line = start;
+    line += std::string(80 - line.size() - 4, '.') + "-END";
+    lines.push_back(line);
+    DWORD written = 0;
+    const std::wstring text = wide(line);
+    WriteConsoleW(console_output(), text.data(), static_cast<DWORD>(text.size()), &written,
+                  nullptr);
+  }
   FlushConsoleInputBuffer(console_input());
   const auto process = start(wenjian, "", {}, temp_.at());
   // Titled once sized, before its first question.
   for (int wait = 0; wait < 2000 && console_title() != L"\u6587\u4EF6"; ++wait) Sleep(5);
   CONSOLE_SCREEN_BUFFER_INFO asking{};
   GetConsoleScreenBufferInfo(console_output(), &asking);
-  type(L"1\r1\rt\r");
+  type(L"1\r1\rt\\\r");
   EXPECT_EQ(wait_for(process), 0u);
-  EXPECT_EQ(asking.dwSize.X, 50);
-  EXPECT_EQ(asking.dwSize.Y, 25);
   EXPECT_EQ(asking.srWindow.Right - asking.srWindow.Left + 1, 50);
   EXPECT_EQ(asking.srWindow.Bottom - asking.srWindow.Top + 1, 25);
-  const std::string screen = narrow(screen_text());
-  const std::size_t question = screen.find("请输入你想要堆叠的层数");
-  ASSERT_NE(question, std::string::npos);
-  EXPECT_EQ(screen.find_first_not_of(' '), question) << screen;
+  EXPECT_EQ(asking.dwSize.X, before.dwSize.X);
+  EXPECT_EQ(asking.dwSize.Y, std::max<SHORT>(before.dwSize.Y, 25));
+  const std::vector<std::string> shown = screen_rows(console_output());
+  ASSERT_GE(shown.size(), 4u);
+  for (std::size_t row = 0; row < lines.size(); ++row) EXPECT_EQ(shown[row], lines[row]);
+  EXPECT_THAT(shown[3], ::testing::StartsWith("请输入你想要堆叠的层数"));
   CONSOLE_SCREEN_BUFFER_INFO after{};
   GetConsoleScreenBufferInfo(console_output(), &after);
-  EXPECT_EQ(after.dwSize.X, found_.dwSize.X);
-  EXPECT_EQ(after.dwSize.Y, found_.dwSize.Y);
+  EXPECT_EQ(after.dwSize.X, before.dwSize.X);
+  EXPECT_EQ(after.dwSize.Y, before.dwSize.Y);
   EXPECT_EQ(after.srWindow.Right - after.srWindow.Left,
-            found_.srWindow.Right - found_.srWindow.Left);
+            before.srWindow.Right - before.srWindow.Left);
   EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top,
-            found_.srWindow.Bottom - found_.srWindow.Top);
+            before.srWindow.Bottom - before.srWindow.Top);
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(found_.srWindow.Right - found_.srWindow.Left),
+                          static_cast<SHORT>(rows - 1)};
+  SetConsoleWindowInfo(console_output(), TRUE, &window);
+  SetConsoleScreenBufferSize(console_output(), found_.dwSize);
+  SetConsoleWindowInfo(console_output(), TRUE, &window);
 }
 
 // The menu measures the console by its own cells, whatever the window's pixels count: on this

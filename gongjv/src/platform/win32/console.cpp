@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,18 +120,28 @@ bool set_cursor_info(unsigned size, bool visible) {
   return SetConsoleCursorInfo(output(), &info) != 0;
 }
 
-// As `mode con` sizes it, buffer and window alike, without a command processor that could print
-// into the program's screen where it has no `mode`; the size found comes back at the end.
+// The window takes the size, as `mode con` gives it but without a command processor that could
+// print into the program's screen where it has no `mode`. The buffer keeps its size, grown only
+// to hold the window: a narrower buffer drops for good what stood beyond its new edge, and a
+// shorter one the lines above. The size found comes back at the end.
 void set_console_size(int columns, int lines) {
   constexpr int largest = 0x7FFF;
   if (columns < 1 || lines < 1 || columns > largest || lines > largest) return;
   std::cout.flush();
   const console_output_lock lock;
   if (!lock.open()) return;
+  CONSOLE_SCREEN_BUFFER_INFO now;
+  if (!GetConsoleScreenBufferInfo(output(), &now)) return;
   save_console_size(output());
   const auto width = static_cast<SHORT>(columns), height = static_cast<SHORT>(lines);
-  resize_console(output(), {width, height},
-                 {0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)});
+  const COORD buffer{std::max(now.dwSize.X, width), std::max(now.dwSize.Y, height)};
+  // From the left edge, where lines start, and from the top the window had, moved down as far
+  // as shows the cursor, where the text goes on.
+  const int top = std::min(std::max<int>(now.srWindow.Top, now.dwCursorPosition.Y - height + 1),
+                           buffer.Y - height);
+  resize_console(output(), buffer,
+                 {0, static_cast<SHORT>(top), static_cast<SHORT>(width - 1),
+                  static_cast<SHORT>(top + height - 1)});
 }
 
 // In the program's code page, as its other text, up to the first NUL as before.
