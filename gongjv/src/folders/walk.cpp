@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,8 @@ namespace {
 enum class walk_mode { make, count };
 
 using platform::open_folder;
+// A folder closed when its holder goes, however it goes.
+using folder_handle = std::unique_ptr<open_folder, decltype(&platform::close_folder)>;
 
 // Faults a census names; the rest it counts.
 constexpr std::size_t faults_named = 10;
@@ -127,6 +130,7 @@ class walker {
     root_names_.pop_back();
     open_folder* parent = open_path(depth - 1);
     if (!parent) return;
+    folder_handle held_parent(parent != walk_.base ? parent : nullptr, platform::close_folder);
     const std::string name = name_of(walk_, depth - 1, index);
     const auto found = settle(*parent, depth - 1, name, false);
     open_folder* folder = nullptr;
@@ -135,7 +139,7 @@ class walker {
       folder = open_child(*parent, name, why);
       if (!folder) cannot_open(*parent, depth - 1, index, std::move(why));
     }
-    if (parent != walk_.base) platform::close_folder(parent);
+    held_parent.reset();
     if (!folder) return;
     root_names_.push_back(index);
     push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
@@ -230,14 +234,18 @@ class walker {
   open_folder* open_path(int depth) {
     const auto names = names_to(depth);
     open_folder* folder = walk_.base;
+    folder_handle held(nullptr, platform::close_folder);  // the folder on the way, not the base
     for (int at = 0; at < depth; ++at) {
       platform::folder_failure why;
       open_folder* next = open_child(*folder, name_of(walk_, at, names[at]), why);
-      if (!next) cannot_open(*folder, at, names[at], std::move(why));
-      if (folder != walk_.base) platform::close_folder(folder);
-      if (!next) return nullptr;
+      if (!next) {
+        cannot_open(*folder, at, names[at], std::move(why));
+        return nullptr;
+      }
+      held.reset(next);
       folder = next;
     }
+    held.release();
     return folder;
   }
 
@@ -305,17 +313,22 @@ class walker {
   // Enters a folder: reads which of its children are there, unless it was just made.
   void push(level entry, bool counted_open) {
     if (counted_open) ++open_;
-    entry.found_at = entry.found_end = found_.size();
-    if (entry.depth == restrict_depth_ - 1) {
-      // Of its children, those numbered first_ to end_ - 1 in their layer.
-      const wide n = static_cast<wide>(walk_.shape.per_folder), start = entry.number * n;
-      entry.child = first_ > start ? static_cast<int>(std::min(first_ - start, n)) : 0;
-      entry.last = end_ > start ? static_cast<int>(std::min(end_ - start, n)) : 0;
-    } else {
-      entry.last = walk_.shape.per_folder;
+    try {
+      entry.found_at = entry.found_end = found_.size();
+      if (entry.depth == restrict_depth_ - 1) {
+        // Of its children, those numbered first_ to end_ - 1 in their layer.
+        const wide n = static_cast<wide>(walk_.shape.per_folder), start = entry.number * n;
+        entry.child = first_ > start ? static_cast<int>(std::min(first_ - start, n)) : 0;
+        entry.last = end_ > start ? static_cast<int>(std::min(end_ - start, n)) : 0;
+      } else {
+        entry.last = walk_.shape.per_folder;
+      }
+      if (!entry.fresh) find_children(entry);
+      stack_.push_back(entry);
+    } catch (...) {
+      close(entry);  // off the stack, where the walker's end would close it
+      throw;
     }
-    if (!entry.fresh) find_children(entry);
-    stack_.push_back(entry);
     keep_within_budget();
   }
 
@@ -477,6 +490,8 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
     walk.fault(tree_step::open, base, std::move(why));
     return;
   }
+  // Closed however the walk ends, by an exception thrown outside its threads too.
+  const folder_handle closed_at_the_end(walk.base, platform::close_folder);
 
   share_walk(
       walk, shape, part, jobs_asked,
@@ -485,7 +500,6 @@ void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
          walker own(walk);
          while (const auto next = take()) own.walk_subtree(next->depth, next->number, next->limit);
        }});
-  platform::close_folder(walk.base);
   if (walk.escaped) std::rethrow_exception(walk.escaped);
 }
 

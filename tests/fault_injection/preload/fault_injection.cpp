@@ -9,7 +9,8 @@
 // fails by throwing std::bad_alloc whatever ERRNO says). The first AFTER calls of it (default 0)
 // go through, whatever they give; the next TIMES calls (default: all) fail with ERRNO, a name
 // such as ENOSPC or a number, and do nothing. Calls the C library makes inside itself
-// (stdio's writes, for one) are not seen.
+// (stdio's writes, for one) are not seen. new counts from main on: the static objects made
+// before it always get their memory, since nothing could catch their failure.
 //
 //   GONGJV_SWAP_AT_OPEN=NAME
 //
@@ -289,8 +290,30 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 
 }  // extern "C"
 
+namespace {
+
+using main_function = int (*)(int, char**, char**);
+main_function program_main = nullptr;
+std::atomic<bool> in_main{false};
+
+int counted_main(int count, char** arguments, char** environment) {
+  in_main = true;
+  return program_main(count, arguments, environment);
+}
+
+}  // namespace
+
+extern "C" int __libc_start_main(main_function main, int count, char** arguments, void (*init)(),
+                                 void (*fini)(), void (*rtld_fini)(), void* stack_end) {
+  static auto real =
+      next<int (*)(main_function, int, char**, void (*)(), void (*)(), void (*)(), void*)>(
+          "__libc_start_main");
+  program_main = main;
+  return real(counted_main, count, arguments, init, fini, rtld_fini, stack_end);
+}
+
 void* operator new(std::size_t size) {
   static auto real = next<void* (*)(std::size_t)>("_Znwm");
-  if (failing(new_call)) throw std::bad_alloc();
+  if (in_main && failing(new_call)) throw std::bad_alloc();
   return real(size);
 }
