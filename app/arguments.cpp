@@ -21,6 +21,9 @@ std::string help_text() {
          "  --dry-run        make nothing; print the tree's folders, how many exist,\n"
          "                   how many would be made, and whether they fit and may be\n"
          "                   made there\n"
+         "  --check          make nothing; compare what is at LOCATION with the tree and\n"
+         "                   name what differs: missing, no part of it, of the wrong\n"
+         "                   kind, size or content (status 1), or say it is exact\n"
          "  --stats          end with one line: folders made, already there, time, rate\n"
          "  -j, --jobs N     make the folders with N threads (1 to " +
          std::to_string(most_jobs) +
@@ -42,7 +45,8 @@ std::string help_text() {
          "missing, as they are made too.\n"
          "\n"
          "Exit status: 0 when every folder of the tree exists (with --dry-run: when the\n"
-         "missing ones would fit), 1 when one cannot be made or they do not fit, 2 on\n"
+         "missing ones would fit; with --check: when the tree is there exactly), 1 when\n"
+         "one cannot be made, they do not fit or the check finds a difference, 2 on\n"
          "wrong usage.\n";
 }
 
@@ -134,6 +138,8 @@ class parser {
         return {std::nullopt, std::string("missing ") + missing[operands.size()]};
       return {std::nullopt, "one argument too many: " + quoted(operands[3])};
     }
+    if (command_.check && command_.dry_run)
+      return {std::nullopt, "--check makes nothing already; it takes no --dry-run"};
     return operands_read(operands);
   }
 
@@ -180,6 +186,8 @@ class parser {
       command_.what = command_line::action::show_version;
     } else if (name == "--dry-run") {
       command_.dry_run = true;
+    } else if (name == "--check") {
+      command_.check = true;
     } else if (name == "--stats") {
       command_.stats = true;
     } else if (name == "-j" || name == "--jobs") {

@@ -14,6 +14,7 @@ struct command_line {
   int per_folder = 0;
   std::string location;
   bool dry_run = false;
+  bool check = false;  // compare what is at the location with the tree, making nothing
   bool stats = false;
   unsigned jobs = 1;
   // This run's share of the tree: the index-th (from 0) of count. part_given tells --part

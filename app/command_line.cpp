@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arguments.h"
+#include "check_report.h"
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
@@ -70,6 +71,18 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
   return said && census.fits && found_nothing_in_the_way(census, prefix) ? success : failure;
 }
 
+int check(const command_line& command, const gongjv::tree_shape& shape,
+          const gongjv::tree_share& share) {
+  const auto result = gongjv::check_tree(shape, {command.jobs, share, {}});
+  if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
+  if (result.refused) {
+    complain(result.reason);
+    return failure;
+  }
+  const bool said = say(check_report(result, part_prefix(command)));
+  return said && result.exact() ? success : failure;
+}
+
 // "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s".
 std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<double> time) {
   const double seconds = time.count();
@@ -121,5 +134,6 @@ int run_command_line(int count, const char* const* arguments) {
   n1 = command.per_folder;
   const gongjv::tree_shape shape{command.layers, command.per_folder, command.location};
   const gongjv::tree_share share{command.part_index, command.part_count};
+  if (command.check) return check(command, shape, share);
   return command.dry_run ? dry_run(command, shape, share) : build(command, shape, share);
 }

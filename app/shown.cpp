@@ -32,10 +32,11 @@ void escape(unsigned char byte, std::string& into) {
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-  // Escaped whole first, with the end of every character, so that a cut never splits one.
+namespace {
+
+// text escaped, and the end of every character in what it gives.
+std::string escaped(std::string_view text, std::vector<std::size_t>* ends) {
   std::string all;
-  std::vector<std::size_t> ends;
   for (std::size_t at = 0; at < text.size();) {
     const texts::printable_character character = texts::printable_at(text, at);
     if (character.length == 0) {
@@ -45,13 +46,26 @@ std::string shown(std::string_view text) {
       all += character.shown;
       at += character.length;
     }
-    ends.push_back(all.size());
+    if (ends) ends->push_back(all.size());
   }
+  return all;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+  // Escaped whole first, with the end of every character, so that a cut never splits one.
+  std::vector<std::size_t> ends;
+  const std::string all = escaped(text, &ends);
   if (all.size() <= 2 * half + 3) return all;
   const auto head_end = std::upper_bound(ends.begin(), ends.end(), half);
   const std::size_t head = head_end == ends.begin() ? 0 : *std::prev(head_end);
   const std::size_t tail = *std::lower_bound(ends.begin(), ends.end(), all.size() - half);
   return all.substr(0, head) + "..." + all.substr(tail);
+}
+
+std::string shown_whole(std::string_view text) {
+  return escaped(text, nullptr);
 }
 
 std::string shown(folder_count count) {

@@ -11,6 +11,8 @@
 // escaped (\n, \t, \r, \x1b), its characters in the texts' encoding (see texts::printable_at);
 // when that is longer than about 60 bytes, its middle gives way to "...".
 std::string shown(std::string_view text);
+// The same, never cut: for a path that is what a report is about.
+std::string shown_whole(std::string_view text);
 
 // The count in decimal, or "more than 18446744073709551615" when it passes that.
 std::string shown(folder_count count);
