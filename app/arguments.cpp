@@ -1,5 +1,6 @@
 #include "arguments.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <gongjv>
 #include <string>
@@ -37,6 +38,13 @@ std::string help_text() {
          "  --part launcher  K and M from the launcher that started this run: mpirun\n"
          "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
          "                   (SLURM_PROCID/NTASKS)\n"
+         "  --files N        make the files f1 ... fN in every folder of the last layer\n"
+         "  --in-every-folder  with --files, in every folder of the tree\n"
+         "  --size SIZE      the files' size, or MIN-MAX for sizes drawn from that range,\n"
+         "                   as many of each order of magnitude; K, M, G for 1024,\n"
+         "                   1024^2, 1024^3 (default 4K)\n"
+         "  --seed N         what the files' content is drawn from (default fixed): the\n"
+         "                   same options make the same bytes everywhere\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
@@ -71,6 +79,36 @@ std::optional<unsigned long long> read_number(std::string_view word) {
 struct share {
   unsigned long long index = 0, count = 1;
 };
+
+// A size: digits, then K, M or G for 1024, 1024^2 or 1024^3; nothing past 64 bits.
+std::optional<unsigned long long> read_size(std::string_view word) {
+  unsigned long long unit = 1;
+  if (!word.empty()) {
+    const std::string_view suffixes = "KMG";
+    const auto suffix =
+        suffixes.find(static_cast<char>(std::toupper(static_cast<unsigned char>(word.back()))));
+    if (suffix != suffixes.npos) {
+      unit = 1ULL << (10 * (suffix + 1));
+      word.remove_suffix(1);
+    }
+  }
+  const auto number = read_number(word);
+  if (!number || *number > ~0ULL / unit) return std::nullopt;
+  return *number * unit;
+}
+
+struct size_range {
+  unsigned long long smallest = 0, largest = 0;
+};
+
+// SIZE or MIN-MAX, MIN not above MAX.
+std::optional<size_range> read_sizes(std::string_view word) {
+  const auto dash = word.find('-');
+  const auto smallest = read_size(word.substr(0, dash));
+  const auto largest = dash == word.npos ? smallest : read_size(word.substr(dash + 1));
+  if (!smallest || !largest || *smallest > *largest) return std::nullopt;
+  return size_range{*smallest, *largest};
+}
 
 // K/M, with K counted from 1.
 std::optional<share> read_part(std::string_view word) {
@@ -175,7 +213,8 @@ class parser {
       name = word.substr(0, 2);
       attached = word.substr(2);
     }
-    const bool takes_value = name == "-j" || name == "--jobs" || name == "--part";
+    const bool takes_value = name == "-j" || name == "--jobs" || name == "--part" ||
+                             name == "--files" || name == "--size" || name == "--seed";
     if (!takes_value && !attached.empty()) {
       if (!word.starts_with("--")) return fail("unknown option " + quoted(word));
       return fail("option " + std::string(name) + " takes no value");
@@ -213,10 +252,52 @@ class parser {
       command_.part_index = part->index;
       command_.part_count = part->count;
       command_.part_given = true;
+    } else if (name == "--files" || name == "--seed") {
+      const auto given = value(name, attached);
+      if (!given) return false;
+      const auto number = read_number(*given);
+      if (!number) {
+        return fail("cannot read " + std::string(name) + ": " + quoted(*given) +
+                    " is not a whole number from 0 to " + std::to_string(~0ULL));
+      }
+      (name == "--files" ? command_.files.count : command_.files.seed) = *number;
+      (name == "--files" ? files_given_ : seed_given_) = true;
+    } else if (name == "--size") {
+      const auto given = value(name, attached);
+      if (!given) return false;
+      const auto sizes = read_sizes(*given);
+      if (!sizes) {
+        return fail("cannot read the size: " + quoted(*given) +
+                    " is not SIZE or MIN-MAX with MIN <= MAX, each digits with K, M or G for "
+                    "1024, 1024^2, 1024^3, at most 64 bits");
+      }
+      command_.files.smallest = sizes->smallest;
+      command_.files.largest = sizes->largest;
+      size_given_ = true;
+    } else if (name == "--in-every-folder") {
+      command_.files.in_every_folder = true;
     } else {
       return fail("unknown option " + quoted(word));
     }
     return true;
+  }
+
+  // The options of the files need files; a tree whose files or bytes pass 64 bits is refused,
+  // as its counts could not be told.
+  std::optional<std::string> files_refusal() const {
+    if (!files_given_) {
+      if (command_.files.in_every_folder) return "--in-every-folder needs --files";
+      if (size_given_) return "--size needs --files";
+      if (seed_given_) return "--seed needs --files";
+      return std::nullopt;
+    }
+    const gongjv::tree_shape shape{command_.layers, command_.per_folder, {}, command_.files};
+    const auto files = gongjv::tree_file_count(shape);
+    if (!files) return "the tree's files would pass the largest count, " + std::to_string(~0ULL);
+    if (command_.files.largest != 0 && *files > ~0ULL / command_.files.largest) {
+      return "the tree's bytes could pass the largest count, " + std::to_string(~0ULL);
+    }
+    return std::nullopt;
   }
 
   parsed_arguments operands_read(const std::vector<std::string_view>& operands) {
@@ -229,6 +310,7 @@ class parser {
     command_.layers = *layers.value;
     command_.per_folder = *per_folder.value;
     command_.location = std::move(*location.value);
+    if (auto refusal = files_refusal()) return {std::nullopt, std::move(*refusal)};
     return {command_, {}};
   }
 
@@ -240,6 +322,7 @@ class parser {
   std::size_t next_ = 0;
   command_line command_;
   std::string error_;
+  bool files_given_ = false, size_given_ = false, seed_given_ = false;
 };
 
 }  // namespace

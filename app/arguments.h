@@ -22,6 +22,8 @@ struct command_line {
   unsigned long long part_index = 0;
   unsigned long long part_count = 1;
   bool part_given = false;
+  // The files of the tree: --files, --size (4 KiB unless given), --seed, --in-every-folder.
+  gongjv::tree_files files{0, false, 4096, 4096};
 };
 
 // The largest number of threads -j takes: the most the tree builder takes (at most

@@ -51,23 +51,55 @@ bool found_nothing_in_the_way(const gongjv::tree_census& census, const std::stri
   return all == 0;
 }
 
+// "4096000 bytes (3.9 MiB)".
+std::string bytes_shown(folder_count bytes) {
+  return shown(bytes) + " bytes" + (bytes ? " (" + amount_of_bytes(*bytes) + ")" : std::string());
+}
+
+// The dry run's lines of the files: in the tree, there, to be made.
+std::string files_lines(const gongjv::tree_census& census, const std::string& prefix) {
+  const folder_count to_make =
+      census.files ? folder_count(*census.files - census.files_existing) : std::nullopt;
+  const folder_count to_write =
+      census.bytes ? folder_count(*census.bytes - census.bytes_existing) : std::nullopt;
+  std::string there = std::to_string(census.files_existing);
+  if (census.files_short > 0) {
+    there += ", and " + std::to_string(census.files_short) + " cut short, to be completed";
+  }
+  return prefix + "files in the tree: " + shown(census.files) + ", " + bytes_shown(census.bytes) +
+         "\n" + prefix + "files already there: " + there + "\n" + prefix +
+         "files to be made: " + shown(to_make) + ", " + bytes_shown(to_write) + " to write\n";
+}
+
+// The room line: the free inodes, with files the free bytes too, and whether they are enough.
+std::string room_line(const gongjv::tree_census& census, bool with_files) {
+  std::string room;
+  if (census.room) room = std::to_string(*census.room) + " free inodes";
+  if (with_files && census.byte_room) {
+    room += (room.empty() ? "" : " and ") + bytes_shown(census.byte_room) + " free";
+  }
+  if (room.empty()) return "not reported by the file system";
+  if (census.fits) return room + ", enough";
+  return room + (with_files ? ", not enough" : ", too few");
+}
+
 int dry_run(const command_line& command, const gongjv::tree_shape& shape,
             const gongjv::tree_share& share) {
   const auto census = gongjv::survey_tree(shape, share);
   const std::string prefix = part_prefix(command);
-  const std::string room = census.room ? std::to_string(*census.room) + " free inodes, " +
-                                             (census.fits ? "enough" : "too few")
-                                       : "not reported by the file system";
+  const bool with_files = census.files != folder_count(0);
+  const std::string room = room_line(census, with_files);
   const std::string folders =
       command.part_given ? "folders in this part: " : "folders in the tree: ";
   // The location's missing folders too, as the progress line, the room check and --stats count.
   const folder_count counted = census.missing && *census.missing <= ~0ULL - census.existing
                                    ? folder_count(census.existing + *census.missing)
                                    : std::nullopt;
-  const bool said =
-      say(prefix + folders + shown(counted) + "\n" + prefix +
-          "already there: " + std::to_string(census.existing) + "\n" + prefix +
-          "to be made: " + shown(census.missing) + "\n" + prefix + "room: " + room + "\n");
+  const bool said = say(prefix + folders + shown(counted) + "\n" + prefix +
+                        "already there: " + std::to_string(census.existing) + "\n" + prefix +
+                        "to be made: " + shown(census.missing) + "\n" +
+                        (with_files ? files_lines(census, prefix) : std::string()) + prefix +
+                        "room: " + room + "\n");
   return said && census.fits && found_nothing_in_the_way(census, prefix) ? success : failure;
 }
 
@@ -83,28 +115,50 @@ int check(const command_line& command, const gongjv::tree_shape& shape,
   return said && result.exact() ? success : failure;
 }
 
-// "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s".
-std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<double> time) {
+// "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s"; with files "made 1110
+// folders and 10000 files (39.1 MiB), 0 and 0 already there, in 0.312 s, 32051 files/s,
+// 125.2 MiB/s".
+std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<double> time,
+                       bool with_files) {
   const double seconds = time.count();
-  const auto reached = tally.made + tally.existing;
+  const auto per_second = [&](unsigned long long count) {
+    return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
+  };
   char figures[64];
-  std::snprintf(figures, sizeof figures, "%.3f s, %.0f folders/s", seconds,
-                seconds > 0 ? static_cast<double>(reached) / seconds : 0.0);
-  return "made " + std::to_string(tally.made) + " folders, " + std::to_string(tally.existing) +
-         " already there, in " + figures + "\n";
+  if (!with_files) {
+    std::snprintf(figures, sizeof figures, "%.3f s, %.0f folders/s", seconds,
+                  per_second(tally.made + tally.existing));
+    return "made " + std::to_string(tally.made) + " folders, " + std::to_string(tally.existing) +
+           " already there, in " + figures + "\n";
+  }
+  std::snprintf(figures, sizeof figures, "%.3f s, %.0f files/s, ", seconds,
+                per_second(tally.files_made + tally.files_existing));
+  return "made " + std::to_string(tally.made) + " folders and " + std::to_string(tally.files_made) +
+         " files (" + amount_of_bytes(tally.bytes_made) + "), " + std::to_string(tally.existing) +
+         " and " + std::to_string(tally.files_existing) + " already there, in " + figures +
+         amount_of_bytes(static_cast<unsigned long long>(per_second(tally.bytes_made))) + "/s\n";
 }
 
 int build(const command_line& command, const gongjv::tree_shape& shape,
           const gongjv::tree_share& share) {
   const auto room = gongjv::check_tree_room(shape, share);
+  const bool with_files = room.files != folder_count(0);
   if (!room.fits) {
-    complain(room_refusal(room.needed, room.room));
+    // Refused for its bytes when its inodes would fit.
+    if (room.byte_room && (!room.needed || *room.needed <= room.room || room.room == 0) &&
+        (!room.bytes || *room.bytes > *room.byte_room)) {
+      complain(byte_refusal(room.bytes, *room.byte_room));
+    } else {
+      complain(room_refusal(room.needed, room.room, with_files));
+    }
     return failure;
   }
-  progress_line progress(room.needed, command.stats);
-  gongjv::tree_options options{command.jobs, share, [&](const gongjv::tree_tally& tally) {
-                                 progress.update(tally.made + tally.existing);
-                               }};
+  progress_line progress(room.needed, command.stats, with_files);
+  gongjv::tree_options options{
+      command.jobs, share, [&](const gongjv::tree_tally& tally) {
+        progress.update(tally.made + tally.existing + tally.files_made + tally.files_existing,
+                        tally.bytes_made);
+      }};
   const auto start = std::chrono::steady_clock::now();
   const auto result = gongjv::build_tree(shape, options);
   const auto time = std::chrono::steady_clock::now() - start;
@@ -113,7 +167,8 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   if (!result.complete) {
     complain(tree_fault_message({result.failed_step, result.failed_path, result.reason}));
   }
-  const bool said = !command.stats || say(part_prefix(command) + stats_line(result.tally, time));
+  const bool said =
+      !command.stats || say(part_prefix(command) + stats_line(result.tally, time, with_files));
   return result.complete && said ? success : failure;
 }
 
@@ -132,7 +187,8 @@ int run_command_line(int count, const char* const* arguments) {
       break;
   }
   n1 = command.per_folder;
-  const gongjv::tree_shape shape{command.layers, command.per_folder, command.location};
+  const gongjv::tree_shape shape{command.layers, command.per_folder, command.location,
+                                 command.files};
   const gongjv::tree_share share{command.part_index, command.part_count};
   if (command.check) return check(command, shape, share);
   return command.dry_run ? dry_run(command, shape, share) : build(command, shape, share);

@@ -34,12 +34,15 @@ std::size_t widest_line() {
 
 }  // namespace
 
-progress_line::progress_line(folder_count total, bool with_rate)
-    : total_(total), with_rate_(with_rate), on_terminal_(gongjv::output_is_terminal()) {
+progress_line::progress_line(folder_count total, bool with_rate, bool with_files)
+    : total_(total),
+      with_rate_(with_rate),
+      with_files_(with_files),
+      on_terminal_(gongjv::output_is_terminal()) {
   if (on_terminal_) stopped_at_start_ = gongjv::time_stopped();
 }
 
-void progress_line::update(unsigned long long reached) {
+void progress_line::update(unsigned long long reached, unsigned long long bytes) {
   if (!on_terminal_) return;
   const auto now = clock::now();
   if (now - start_ < quiet_start || (drawn_width_ > 0 && now - drawn_at_ < redraw_interval)) {
@@ -51,12 +54,14 @@ void progress_line::update(unsigned long long reached) {
       total_.value_or(0) > 0 ? static_cast<int>(static_cast<double>(reached) * 100 / *total_) : 0;
   // The fields in the order they give way when the window is narrow: the last first.
   std::string fields[3] = {std::to_string(reached) + " / " + shown(total_) + "  " +
-                           std::to_string(percent) + "%"};
+                           std::to_string(percent) + "%" +
+                           (with_files_ ? "  " + amount_of_bytes(bytes) : std::string())};
   if (with_rate_) {
     const auto running = now - start_ - (gongjv::time_stopped() - stopped_at_start_);
     const double seconds = std::chrono::duration<double>(running).count();
     const double rate = seconds > 0 ? static_cast<double>(reached) / seconds : 0;
-    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) + " folders/s";
+    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) +
+                (with_files_ ? " entries/s" : " folders/s");
     if (total_ && rate > 0 && *total_ >= reached) {
       fields[2] = "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
     }

@@ -4,7 +4,8 @@
 // pipe are the dialogue alone. It stays one cell short of the window's width, dropping what does
 // not fit, so that it never wraps. With the rate asked for, it also shows the folders reached a
 // second and the time left at that rate, both counting the time the program ran, not the time
-// it stood stopped.
+// it stood stopped. A tree with files counts its folders and files together as entries, and shows
+// the bytes written.
 #pragma once
 
 #include <chrono>
@@ -14,14 +15,15 @@
 
 class progress_line {
  public:
-  explicit progress_line(folder_count total, bool with_rate = false);
-  void update(unsigned long long reached);
+  explicit progress_line(folder_count total, bool with_rate = false, bool with_files = false);
+  void update(unsigned long long reached, unsigned long long bytes = 0);
   void erase();
 
  private:
   using clock = std::chrono::steady_clock;
   folder_count total_;
   bool with_rate_;
+  bool with_files_;
   bool on_terminal_;
   clock::time_point start_ = clock::now();
   clock::time_point drawn_at_{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -73,10 +74,32 @@ std::string shown(folder_count count) {
   return std::to_string(*count);
 }
 
-std::string room_refusal(folder_count needed, unsigned long long room) {
+std::string amount_of_bytes(unsigned long long bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double amount = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (amount >= 1024 && unit + 1 < std::size(units)) {
+    amount /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", amount, units[unit]);
+  return text;
+}
+
+std::string room_refusal(folder_count needed, unsigned long long room, bool with_files) {
   const auto room_text = std::to_string(room);
-  return "the tree needs " + shown(needed) + " folders, more than " + room_text +
-         " of them new, but the file system has room for " + room_text + " more";
+  return "the tree needs " + shown(needed) + (with_files ? " folders and files" : " folders") +
+         ", more than " + room_text + " of them new, but the file system has room for " +
+         room_text + " more";
+}
+
+std::string byte_refusal(folder_count needed, unsigned long long room) {
+  return "the tree's files need " + shown(needed) + " bytes more" +
+         (needed ? " (" + amount_of_bytes(*needed) + ")" : std::string()) +
+         ", but the file system has " + std::to_string(room) + " bytes free (" +
+         amount_of_bytes(room) + ")";
 }
 
 std::string tree_fault_message(const gongjv::tree_fault& fault) {

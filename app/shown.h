@@ -17,9 +17,16 @@ std::string shown_whole(std::string_view text);
 // The count in decimal, or "more than 18446744073709551615" when it passes that.
 std::string shown(folder_count count);
 
+// A number of bytes for a person: "512 bytes", "4.0 KiB", "3.8 GiB" (powers of 1024).
+std::string amount_of_bytes(unsigned long long bytes);
+
 // Why a tree is refused before anything is made: it needs needed folders (the location's missing
-// ones too), more than room of them new, and the file system has room for room more.
-std::string room_refusal(folder_count needed, unsigned long long room);
+// ones too; with_files: folders and files), more than room of them new, and the file system has
+// room for room more.
+std::string room_refusal(folder_count needed, unsigned long long room, bool with_files = false);
+
+// Why a tree is refused for its bytes: its files need needed more bytes than the room free.
+std::string byte_refusal(folder_count needed, unsigned long long room);
 
 // What a walk could not do with the folder at path, and why: "cannot make t/w1/: Permission
 // denied", "t/w1/ is a symbolic link, not a folder".

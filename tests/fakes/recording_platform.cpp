@@ -378,4 +378,26 @@ unsigned folder_handles_left() {
   return plenty_of_folder_handles;
 }
 
+// The fake holds folders alone: no file can be made, and none is there.
+bool free_bytes(const std::string&, unsigned long long&) {
+  return false;
+}
+
+file_attempt make_file_in(open_folder&, const std::string&) {
+  return {folder_status::failed,
+          no_file,
+          {"the recording platform makes no files",
+           std::make_error_code(std::errc::operation_not_supported)}};
+}
+
+file_look look_at_file(open_folder&, const std::string&, folder_failure&) {
+  return {};
+}
+
+file open_file_at_end(open_folder&, const std::string&, std::uint64_t&, folder_failure& failure) {
+  failure = {"the recording platform makes no files",
+             std::make_error_code(std::errc::operation_not_supported)};
+  return no_file;
+}
+
 }  // namespace gongjv::platform

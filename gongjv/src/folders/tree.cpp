@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "folders/files_of_tree.h"
 #include "folders/tree_shape.h"
 #include "folders/walk.h"
 #include "platform/folders.h"
@@ -51,10 +52,21 @@ void count_existing(const tree_shape& shape, const tree_share& share, tree_censu
   if (folder_exists(base_of(shape))) folders::count_tree(shape, part_of(shape, share), census);
 }
 
-unsigned long long existing_folders(const tree_shape& shape, const tree_share& share) {
-  tree_census census;
-  count_existing(shape, share, census);
-  return census.existing;
+// The free bytes where the first folder would go, when the file system says.
+count free_bytes_for(const std::string& first) {
+  std::string folder = first;
+  while (!folder.empty() && !folder_exists(folder)) folder.resize(platform::parent_length(folder));
+  unsigned long long bytes = 0;
+  if (!platform::free_bytes(folder, bytes)) return std::nullopt;
+  return bytes;
+}
+
+// The bytes the part's files need at most: count times the largest size.
+count most_bytes(const tree_shape& shape, const tree_part& part) {
+  const auto files = folders::part_files(shape, part);
+  const auto largest = std::max(shape.files.smallest, shape.files.largest);
+  if (!files || (largest != 0 && *files > ~0ULL / largest)) return std::nullopt;
+  return *files * largest;
 }
 
 // Notes what stops a build at the first of the location's own missing folders, the nearest one to
@@ -134,8 +146,9 @@ tree_result build(const tree_shape& shape, const tree_options& options) {
   // The walk counts its own folders; what it tells includes those made above it.
   tree_options walk_options{threads_for(options.jobs), options.share, {}};
   if (options.progress) {
-    walk_options.progress = [&](const tree_tally& tally) {
-      options.progress({tally.made + made_above, tally.existing});
+    walk_options.progress = [&](tree_tally tally) {
+      tally.made += made_above;
+      options.progress(tally);
     };
   }
   auto result = folders::make_tree(shape, part_of(shape, options.share), walk_options);
@@ -151,6 +164,11 @@ tree_result build_tree(const tree_shape& shape, const tree_options& options) {
   return result;
 }
 
+std::optional<unsigned long long> tree_file_count(const tree_shape& shape,
+                                                  const tree_share& share) {
+  return folders::part_files(shape, part_of(shape, share));
+}
+
 tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
   tree_census census;
   if (nothing(shape)) return census;
@@ -160,9 +178,22 @@ tree_census survey_tree(const tree_shape& shape, const tree_share& share) {
   count_fault_above(alone(shape) ? shape.location : base_of(shape), census);
   if (!alone(shape)) count_existing(shape, share, census);
   census.missing = census.folders ? add(above, *census.folders - census.existing) : std::nullopt;
+  census.files = folders::part_files(shape, part);
+  census.bytes = folders::part_bytes(shape, part);
+  // The inodes still wanted: the missing folders and the files that are not there at all.
+  const count inodes =
+      census.files ? add(census.missing, *census.files - census.files_existing - census.files_short)
+                   : std::nullopt;
   if (const auto room = free_inodes(first_folder(shape))) {
     census.room = room;
-    census.fits = census.missing && *census.missing <= *room;
+    census.fits = inodes && *inodes <= *room;
+  }
+  if (census.files.value_or(1) != 0) {
+    census.byte_room = free_bytes_for(first_folder(shape));
+    if (census.byte_room) {
+      census.fits =
+          census.fits && census.bytes && *census.bytes - census.bytes_existing <= *census.byte_room;
+    }
   }
   return census;
 }
@@ -173,15 +204,41 @@ tree_room check_tree_room(const tree_shape& shape, const tree_share& share) {
   const count folders =
       alone(shape) ? 0
                    : folders::part_folders(shape.layers, shape.per_folder, part_of(shape, share));
-  tree_room check{true, add(above, folders), 0};
-  const auto room = free_inodes(first_folder(shape));
-  if (!room) return check;
-  check.room = *room;
-  if (check.needed && *check.needed <= check.room) return check;
-  // Too big at first sight; but a run over a tree that is partly or wholly there needs only
-  // what is missing.
-  check.fits =
-      !alone(shape) && folders && above + (*folders - existing_folders(shape, share)) <= check.room;
+  const auto part = part_of(shape, share);
+  tree_room check{true,
+                  add(above, folders),
+                  0,
+                  alone(shape) ? 0 : folders::part_files(shape, part),
+                  alone(shape) ? 0 : most_bytes(shape, part),
+                  std::nullopt};
+  check.needed = check.files ? add(check.needed, *check.files) : std::nullopt;
+  // Counted only when the tree looks too big at first sight: a run over a tree that is partly or
+  // wholly there needs only what is missing.
+  std::optional<tree_census> there;
+  const auto census = [&]() -> const tree_census& {
+    if (!there) {
+      there.emplace();
+      if (!alone(shape)) count_existing(shape, share, *there);
+    }
+    return *there;
+  };
+  if (const auto room = free_inodes(first_folder(shape))) {
+    check.room = *room;
+    if (!check.needed || *check.needed > check.room) {
+      const auto& found = census();
+      check.fits = !alone(shape) && folders && check.files &&
+                   above + (*folders - found.existing) +
+                           (*check.files - found.files_existing - found.files_short) <=
+                       check.room;
+    }
+  }
+  if (!check.fits || check.files.value_or(1) == 0) return check;
+  check.byte_room = free_bytes_for(first_folder(shape));
+  if (!check.byte_room || (check.bytes && *check.bytes <= *check.byte_room)) return check;
+  check.bytes = folders::part_bytes(shape, part);
+  if (check.bytes && *check.bytes <= *check.byte_room) return check;
+  if (check.bytes) *check.bytes -= census().bytes_existing;
+  check.fits = check.bytes && *check.bytes <= *check.byte_room;
   return check;
 }
 

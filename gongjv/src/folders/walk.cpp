@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "folders/content.h"
+#include "folders/files_of_tree.h"
 #include "folders/traversal.h"
 #include "folders/tree_shape.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 
@@ -29,6 +32,8 @@ using folder_handle = std::unique_ptr<open_folder, decltype(&platform::close_fol
 
 // Faults a census names; the rest it counts.
 constexpr std::size_t faults_named = 10;
+// The most of a file's content filled and written at once: a small file takes one write.
+constexpr std::size_t chunk_size = 64 * 1024;
 
 using platform::entry_kind;
 
@@ -39,15 +44,22 @@ struct walk_state : walk_threads {
   const tree_shape& shape;
   walk_mode mode;
   const tree_options& options;
+  tree_part part;
   std::string prefix;  // the first layer's names begin with it: "out" for the location "t/out"
   open_folder* base = nullptr;
 
   std::optional<tree_result> failure;
   tree_census faults_found;  // a census's faults
   std::atomic<unsigned long long> made{0}, existing{0};
+  // Files: made (or completed), there whole, there cut short; bytes written, and those there.
+  std::atomic<unsigned long long> files_made{0}, files_existing{0}, files_short{0};
+  std::atomic<unsigned long long> bytes_made{0}, bytes_there{0};
   std::mutex progress_lock;
 
-  tree_tally tally() const { return {made.load(), existing.load()}; }
+  tree_tally tally() const {
+    return {made.load(), existing.load(), files_made.load(), files_existing.load(),
+            bytes_made.load()};
+  }
 
   // A build stops at its first fault; a census counts it and goes on past the folder.
   void fault(tree_step step, std::string path, platform::folder_failure why) {
@@ -133,15 +145,22 @@ class walker {
     folder_handle held_parent(parent != walk_.base ? parent : nullptr, platform::close_folder);
     const std::string name = name_of(walk_, depth - 1, index);
     const auto found = settle(*parent, depth - 1, name, false);
+    const bool files_here =
+        holds_files(walk_.shape, depth) && makes_files(walk_.shape, walk_.part, depth, number);
     open_folder* folder = nullptr;
     platform::folder_failure why;
-    if (found && depth < limit_) {
+    if (found && (depth < limit_ || files_here)) {
       folder = open_child(*parent, name, why);
       if (!folder) cannot_open(*parent, depth - 1, index, std::move(why));
     }
     held_parent.reset();
     if (!folder) return;
     root_names_.push_back(index);
+    if (files_here) settle_files(*folder, root_names_);
+    if (depth >= limit_ || walk_.stop) {
+      platform::close_folder(folder);
+      return;
+    }
     push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
     run();
     while (!stack_.empty()) pop();
@@ -167,6 +186,9 @@ class walker {
   std::vector<int> found_;
   unsigned open_ = 0;
   unsigned long long made_ = 0, existing_ = 0, since_report_ = 0;
+  unsigned long long files_made_ = 0, files_existing_ = 0, files_short_ = 0;
+  unsigned long long bytes_made_ = 0, bytes_there_ = 0;
+  std::vector<char> chunk_;  // a file's content on its way out
 
   void close(level& at) {
     if (at.folder && at.folder != walk_.base) {
@@ -180,10 +202,19 @@ class walker {
   void publish() {
     walk_.made += made_;
     walk_.existing += existing_;
-    made_ = existing_ = 0;
+    walk_.files_made += files_made_;
+    walk_.files_existing += files_existing_;
+    walk_.files_short += files_short_;
+    walk_.bytes_made += bytes_made_;
+    walk_.bytes_there += bytes_there_;
+    made_ = existing_ = files_made_ = files_existing_ = files_short_ = 0;
+    bytes_made_ = bytes_there_ = 0;
   }
   void count(bool made) {
     ++(made ? made_ : existing_);
+    report_now_and_then();
+  }
+  void report_now_and_then() {
     if (++since_report_ < tree_options::progress_interval) return;
     since_report_ = 0;
     publish();
@@ -212,6 +243,144 @@ class walker {
   std::string path_of(std::vector<int> names, int index = 0) const {
     if (index > 0) names.push_back(index);
     return shown_path(walk_.shape.location, names);
+  }
+
+  // The folder's path relative to the folder the first layer lies in, '/' after each name.
+  std::string relative_path(const std::vector<int>& names) const {
+    std::string path;
+    for (std::size_t at = 0; at < names.size(); ++at) {
+      if (at == 0) path += walk_.prefix;
+      path += 'w' + in_str(names[at]) + '/';
+    }
+    return path;
+  }
+
+  // The files of the folder at the end of names, held open as folder: made where missing, a
+  // file cut short completed from its end; a census counts what is there.
+  void settle_files(open_folder& folder, const std::vector<int>& names) {
+    const std::string folder_path = relative_path(names);
+    const tree_files& files = walk_.shape.files;
+    for (unsigned long long index = 1; index <= files.count; ++index) {
+      if (walk_.stop.load(std::memory_order_relaxed)) return;
+      const std::string path = file_path(folder_path, index);
+      const auto key = key_of_file(files.seed, path);
+      const auto size = size_of_file(key, files.smallest, std::max(files.smallest, files.largest));
+      const std::string name = file_path({}, index);
+      if (walk_.mode == walk_mode::count) {
+        look_at(folder, names, name, size);
+      } else {
+        const auto attempt = platform::make_file_in(folder, name);
+        if (attempt.status == platform::folder_status::made) {
+          if (!write_content(attempt.handle, key, 0, size, names, name)) return;
+          ++files_made_;
+        } else if (attempt.status == platform::folder_status::exists) {
+          if (!complete(folder, names, name, key, size)) return;
+        } else {
+          file_fault(tree_step::make, names, name, attempt.failure);
+          return;
+        }
+      }
+      report_now_and_then();
+    }
+  }
+
+  void file_fault(tree_step step, const std::vector<int>& names, const std::string& name,
+                  platform::folder_failure why) {
+    walk_.fault(step, path_of(names) + name, std::move(why));
+  }
+
+  // A file of the wrong size or kind where a file of the tree should be, told by what it is.
+  void file_in_the_way(const std::vector<int>& names, const std::string& name,
+                       const platform::file_look& found, std::uint64_t size) {
+    if (found.kind == entry_kind::link) {
+      file_fault(tree_step::link, names, name,
+                 {"is a symbolic link, not a file",
+                  std::make_error_code(std::errc::too_many_symbolic_link_levels)});
+    } else if (!found.regular) {
+      file_fault(tree_step::make, names, name,
+                 {"something other than a file is in its place",
+                  std::make_error_code(std::errc::file_exists)});
+    } else {
+      file_fault(tree_step::make, names, name,
+                 {"a file of " + std::to_string(found.size) +
+                      " bytes is in its place, longer than " + std::to_string(size),
+                  std::make_error_code(std::errc::file_exists)});
+    }
+  }
+
+  // A census: what stands at a file's name.
+  void look_at(open_folder& folder, const std::vector<int>& names, const std::string& name,
+               std::uint64_t size) {
+    platform::folder_failure why;
+    const auto found = platform::look_at_file(folder, name, why);
+    if (found.kind == entry_kind::missing) return;
+    if (found.kind == entry_kind::unknown) {
+      file_fault(tree_step::open, names, name, std::move(why));
+    } else if (!found.regular || found.size > size) {
+      file_in_the_way(names, name, found, size);
+    } else {
+      ++(found.size == size ? files_existing_ : files_short_);
+      bytes_there_ += found.size;
+    }
+  }
+
+  // A file that was there: whole, or cut short by an interrupted run and completed from its
+  // end, since its bytes up to there are the ones a run writes; anything else stops the build.
+  bool complete(open_folder& folder, const std::vector<int>& names, const std::string& name,
+                const file_key& key, std::uint64_t size) {
+    platform::folder_failure why;
+    const auto found = platform::look_at_file(folder, name, why);
+    if (found.kind == entry_kind::unknown || found.kind == entry_kind::missing) {
+      file_fault(
+          tree_step::make, names, name,
+          found.kind == entry_kind::missing
+              ? platform::folder_failure{"it vanished",
+                                         std::make_error_code(std::errc::no_such_file_or_directory)}
+              : std::move(why));
+      return false;
+    }
+    if (!found.regular || found.size > size) {
+      file_in_the_way(names, name, found, size);
+      return false;
+    }
+    if (found.size == size) {
+      ++files_existing_;
+      return true;
+    }
+    std::uint64_t there = 0;
+    const auto handle = platform::open_file_at_end(folder, name, there, why);
+    if (handle == platform::no_file) {
+      file_fault(tree_step::make, names, name, std::move(why));
+      return false;
+    }
+    if (there > size) {
+      platform::close_file(handle);
+      file_in_the_way(names, name, {entry_kind::other, true, there}, size);
+      return false;
+    }
+    if (!write_content(handle, key, there, size, names, name)) return false;
+    ++files_made_;
+    return true;
+  }
+
+  // Writes the file's bytes from offset to its size, then closes it; false when the walk
+  // stops there.
+  bool write_content(platform::file handle, const file_key& key, std::uint64_t offset,
+                     std::uint64_t size, const std::vector<int>& names, const std::string& name) {
+    std::error_code error;
+    if (offset < size && chunk_.empty()) chunk_.resize(chunk_size);
+    for (std::uint64_t at = offset; at < size && !error; at += chunk_size) {
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, size - at));
+      fill_content(key, at, chunk_.data(), length);
+      error = platform::write_all(handle, reinterpret_cast<const unsigned char*>(chunk_.data()),
+                                  length);
+      if (!error) bytes_made_ += length;
+    }
+    const auto closed = platform::close_file(handle);
+    if (!error) error = closed;
+    if (!error) return true;
+    file_fault(tree_step::make, names, name, {error.message(), error});
+    return false;
   }
 
   // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds
@@ -445,7 +614,11 @@ class walker {
       const int depth = top.depth + 1;
       while (top.found_at < top.found_end && found_[top.found_at] < index) ++top.found_at;
       const bool listed = top.found_at < top.found_end && found_[top.found_at] == index;
-      if (listed && depth >= limit_) {
+      const wide number =
+          top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
+      const bool files_here =
+          holds_files(walk_.shape, depth) && makes_files(walk_.shape, walk_.part, depth, number);
+      if (listed && depth >= limit_ && !files_here) {
         // A bottom folder the listing showed: nothing to make or open.
         count(false);
         continue;
@@ -459,7 +632,7 @@ class walker {
       }
       const std::string name = name_of(walk_, top.depth, index);
       const auto found = settle(*top.folder, top.depth, name, listed);
-      if (!found || depth >= limit_) continue;
+      if (!found || (depth >= limit_ && !files_here)) continue;
 
       platform::folder_failure why;
       open_folder* folder = open_child(*top.folder, name, why);
@@ -468,11 +641,22 @@ class walker {
         if (walk_.stop) return;
         continue;
       }
-      const wide number =
-          top.number * static_cast<wide>(walk_.shape.per_folder) + static_cast<wide>(index - 1);
+      // Held as one of the thread's own while its files are written, one handle more each.
+      ++open_;
+      keep_within_budget();
+      if (files_here) {
+        auto names = names_to(top.depth);
+        names.push_back(index);
+        settle_files(*folder, names);
+      }
+      if (depth >= limit_ || walk_.stop) {
+        platform::close_folder(folder);
+        --open_;
+        continue;
+      }
       // Left at its last child, which names_to knows it by.
       if (top.child == top.last && top.last == walk_.shape.per_folder) pop();
-      push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, true);
+      push({depth, 0, number, 0, folder, *found == fresh, 0, 0}, false);
     }
   }
 };
@@ -481,6 +665,7 @@ class walker {
 // here, once every thread has ended.
 void walk(walk_state& walk, const tree_part& part, unsigned jobs_asked) {
   const tree_shape& shape = walk.shape;
+  walk.part = part;
   const std::size_t folder = platform::folder_length(shape.location);
   const std::string base(shape.location, 0, folder);
   walk.prefix = shape.location.substr(folder);
@@ -522,6 +707,9 @@ void count_tree(const tree_shape& shape, const tree_part& part, tree_census& cen
   walk_state state{shape, walk_mode::count, options};
   walk(state, part, 1);
   census.existing += state.tally().existing;
+  census.files_existing += state.files_existing;
+  census.files_short += state.files_short;
+  census.bytes_existing += state.bytes_there;
   census.in_the_way += state.faults_found.in_the_way;
   census.unexamined += state.faults_found.unexamined;
   for (auto& fault : state.faults_found.faults) {

@@ -43,6 +43,9 @@ std::string forbidden_character(const std::string& path);
 // The free inodes of the file system holding the existing folder at path ("" for the current
 // one); false when the file system does not say.
 bool free_inodes(const std::string& folder, unsigned long long& count);
+// The bytes that file system leaves to this process (the blocks free to unprivileged users);
+// false when it does not say.
+bool free_bytes(const std::string& folder, unsigned long long& count);
 
 // A folder held open, so that the folders in it are made, opened and listed by their names
 // alone: a directory descriptor on POSIX, the folder's full \\?\ path on Windows. Defined by
@@ -97,6 +100,29 @@ struct file_for_reading {
 };
 file_for_reading open_file_in(open_folder& parent, const std::string& name,
                               folder_failure& failure);
+
+// A file of the tree made in parent, for writing (write_all and close_file of files.h): never
+// over an entry of that name, never through a symbolic link (exists for anything there, a link
+// included), one attempt.
+struct file_attempt {
+  folder_status status = folder_status::failed;  // made, exists or failed
+  file handle = no_file;
+  folder_failure failure{};
+};
+file_attempt make_file_in(open_folder& parent, const std::string& name);
+
+// What stands at name in parent, as entry_in says, and for a regular file its size.
+struct file_look {
+  entry_kind kind = entry_kind::missing;
+  bool regular = false;
+  std::uint64_t size = 0;
+};
+file_look look_at_file(open_folder& parent, const std::string& name, folder_failure& failure);
+
+// The regular file name in parent opened to write at its end, never through a link, and its
+// size when opened; no_file, with why, when it cannot be or is no regular file.
+file open_file_at_end(open_folder& parent, const std::string& name, std::uint64_t& size,
+                      folder_failure& failure);
 
 // How many more folders the process may hold open at once: what its descriptor limit leaves
 // (RLIMIT_NOFILE less the descriptors open) on POSIX, where a limit in the thousands or none

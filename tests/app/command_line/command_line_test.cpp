@@ -85,6 +85,11 @@ TEST_P(command_line_usage_test, says_why_and_how_to_call_it) {
 }
 
 const std::string long_word(70000, '1');
+std::string bad_size(const std::string& given) {
+  return "cannot read the size: '" + given +
+         "' is not SIZE or MIN-MAX with MIN <= MAX, each digits with K, M or G for 1024, 1024^2, "
+         "1024^3, at most 64 bits";
+}
 const std::string no_launcher =
     "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK or "
     "SLURM_PROCID); give --part K/M";
@@ -131,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "--part launcher: SLURM_PROCID='1' and SLURM_NTASKS=(not set) are not a rank "
                    "below a size",
                    {"SLURM_PROCID=1"}},
+        usage_case{"files_in_words",
+                   {"--files", "4Q", "2", "3", "t/"},
+                   "cannot read --files: '4Q' is not a whole number from 0 to "
+                   "18446744073709551615"},
+        usage_case{"a_size_in_no_unit", {"--files=1", "--size=4Q", "2", "3", "t/"}, bad_size("4Q")},
+        usage_case{
+            "a_negative_size", {"--files=1", "--size", "-1", "2", "3", "t/"}, bad_size("-1")},
+        usage_case{
+            "a_range_upside_down", {"--files=1", "--size=5-2", "2", "3", "t/"}, bad_size("5-2")},
+        usage_case{"a_size_past_64_bits",
+                   {"--files=1", "--size=17179869184G", "2", "3", "t/"},
+                   bad_size("17179869184G")},
+        usage_case{"files_past_64_bits",
+                   {"--files=1000", "18", "10", "t/"},
+                   "the tree's files would pass the largest count, 18446744073709551615"},
+        usage_case{"bytes_past_64_bits",
+                   {"--files=1000", "--size=1M-16G", "--in-every-folder", "6", "10", "t/"},
+                   "the tree's bytes could pass the largest count, 18446744073709551615"},
+        usage_case{"in_every_folder_without_files",
+                   {"--in-every-folder", "2", "3", "t/"},
+                   "--in-every-folder needs --files"},
+        usage_case{"a_size_without_files", {"--size=4K", "2", "3", "t/"}, "--size needs --files"},
         usage_case{"a_location_too_long",
                    {"2", "3", long_word},
                    "cannot read the location: \"" + std::string(30, '1') + "..." +
@@ -181,6 +208,37 @@ TEST_F(command_line_test, stats_end_with_the_folders_made_and_found_the_time_and
   const auto again = wenjian({"2", "3", "t/", "--stats"});
   EXPECT_THAT(again.standard_output, StartsWith("made 4 folders, 8 already there, in "));
   EXPECT_EQ(names(), whole_tree("t/", 2, 3));
+}
+
+// With files the dry run and --stats count them and their bytes; a file cut short is counted
+// as such and completed.
+TEST_F(command_line_test, with_files_the_dry_run_and_stats_count_files_and_bytes) {
+  const std::vector<std::string> tree_of_files = {"--files", "3", "--size", "1K", "1", "2", "t/"};
+  const auto with = [&](std::vector<std::string> options) {
+    options.insert(options.end(), tree_of_files.begin(), tree_of_files.end());
+    return wenjian(options);
+  };
+  const std::string room =
+      "room: [0-9]+ free inodes and [0-9]+ bytes \\([0-9.]+ [KMGT]iB\\) free, enough\n";
+  EXPECT_THAT(with({"--dry-run"}).standard_output,
+              MatchesRegex("folders in the tree: 3\nalready there: 0\nto be made: 3\n"
+                           "files in the tree: 6, 6144 bytes \\(6.0 KiB\\)\n"
+                           "files already there: 0\n"
+                           "files to be made: 6, 6144 bytes \\(6.0 KiB\\) to write\n" +
+                           room));
+  EXPECT_THAT(with({"--stats"}).standard_output,
+              MatchesRegex("made 3 folders and 6 files \\(6.0 KiB\\), 0 and 0 already there, in "
+                           "[0-9.]+ s, [0-9]+ files/s, [0-9.]+ [KMGT]?i?B(ytes)?/s\n"));
+  const auto whole = read("t/w1/f2");
+  write("t/w1/f2", whole.substr(0, 100));
+  const auto dry = with({"--dry-run"});
+  EXPECT_THAT(dry.standard_output,
+              HasSubstr("files already there: 5, and 1 cut short, to be completed\n"
+                        "files to be made: 1, 924 bytes (924 bytes) to write\n"));
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_THAT(with({"--stats"}).standard_output,
+              StartsWith("made 0 folders and 1 files (924 bytes), 2 and 5 already there, in "));
+  EXPECT_EQ(read("t/w1/f2"), whole);
 }
 
 // A tree half made: the dry run counts it, and makes and changes nothing.

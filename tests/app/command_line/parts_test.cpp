@@ -158,5 +158,47 @@ TEST_F(command_line_test, mpirun_with_four_processes_makes_every_folder_once) {
   expect_parts_make_the_tree_once(parts, names(), whole_tree("t/", 4, 3), 4);
 }
 
+// Four processes under mpirun with files in every folder, those of the shared top layer too:
+// each file is made by one process alone, found by none, and holds its content.
+TEST_F(command_line_test, mpirun_with_four_processes_makes_every_file_once) {
+  const auto mpirun = on_path("mpirun");
+  if (mpirun.empty()) GTEST_SKIP() << "mpirun is not installed (Debian package openmpi-bin)";
+  std::vector<std::string> arguments = {"--oversubscribe", "-n", "4"};
+  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  arguments.insert(arguments.end(),
+                   {testing::wenjian_program, "--stats", "--part", "launcher", "--files", "2",
+                    "--size", "0-9000", "--in-every-folder", "3", "3", "t/"});
+  const auto result = run(mpirun, arguments);
+  ASSERT_EQ(result.status, 0) << result.standard_error;
+  static const std::regex stats(
+      R"re(part [1-4]/4: made [0-9]+ folders and ([0-9]+) files \([^)]*\), [0-9]+ and ([0-9]+) already there)re");
+  int parts = 0;
+  unsigned long long files_made = 0;
+  std::istringstream lines(result.standard_output);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, stats)) continue;
+    ++parts;
+    files_made += std::stoull(match[1].str());
+    EXPECT_EQ(match[2].str(), "0") << line;
+  }
+  EXPECT_EQ(parts, 4) << result.standard_output;
+  auto expected = whole_tree("t/", 3, 3);
+  EXPECT_EQ(files_made, 2 * (expected.size() - 1));
+  tree files;
+  for (const auto& folder : expected) {
+    if (folder == "t/") continue;
+    for (const char* name : {"f1", "f2"}) {
+      const std::string relative = folder.substr(2) + name;
+      files.insert("t/" + relative);
+      std::string content(tree_file_size({2, true, 0, 9000}, relative), '\0');
+      tree_file_content(default_tree_seed, relative, 0, content.data(), content.size());
+      EXPECT_TRUE(read("t/" + relative) == content) << relative;
+    }
+  }
+  expected.insert(files.begin(), files.end());
+  EXPECT_EQ(names(), expected);
+}
+
 }  // namespace
 }  // namespace gongjv

@@ -17,10 +17,10 @@
 // makes the first openat of NAME exchange it with NAME.swap in the same folder just before it
 // opens, as another process could between a program's look at a name and its opening of it.
 //
-//   GONGJV_KILL_AT=CALL
+//   GONGJV_KILL_AT=CALL[:AFTER]
 //
-// ends the program with SIGKILL when it first makes CALL, before the call is made: a kill -9
-// landing exactly there.
+// ends the program with SIGKILL when it makes CALL after its first AFTER calls of it (default 0),
+// before the call is made: a kill -9 landing exactly there.
 //
 //   GONGJV_RESIZE_AT_READ=NAME:SIZE[:AFTER]
 //
@@ -88,6 +88,8 @@ struct fault {
 
 fault faults[call_count];
 int killing_call = -1;
+long kill_after = 0;
+std::atomic<long> calls_before_kill{0};
 
 int error_from(const char* text) {
   for (const auto& known : error_names) {
@@ -99,9 +101,16 @@ int error_from(const char* text) {
 // Reads GONGJV_KILL_AT and GONGJV_FAULTS once, before main.
 __attribute__((constructor)) void read_faults() {
   if (const char* killing = std::getenv("GONGJV_KILL_AT")) {
+    const char* colon = std::strchr(killing, ':');
+    const std::size_t length =
+        colon ? static_cast<std::size_t>(colon - killing) : std::strlen(killing);
     for (int id = 0; id < call_count; ++id) {
-      if (std::strcmp(killing, call_names[id]) == 0) killing_call = id;
+      if (std::strlen(call_names[id]) == length &&
+          std::strncmp(killing, call_names[id], length) == 0) {
+        killing_call = id;
+      }
     }
+    if (colon) kill_after = std::atol(colon + 1);
   }
   const char* wanted = std::getenv("GONGJV_FAULTS");
   if (!wanted) return;
@@ -128,7 +137,7 @@ __attribute__((constructor)) void read_faults() {
 
 // True when this call is to fail; errno is then set.
 bool failing(call_id id) {
-  if (id == killing_call) kill(getpid(), SIGKILL);
+  if (id == killing_call && calls_before_kill.fetch_add(1) >= kill_after) kill(getpid(), SIGKILL);
   fault& f = faults[id];
   if (!f.armed) return false;
   const long number = f.calls.fetch_add(1);

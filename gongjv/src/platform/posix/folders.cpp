@@ -130,6 +130,14 @@ bool free_inodes(const std::string& folder, unsigned long long& count) {
   return true;
 }
 
+bool free_bytes(const std::string& folder, unsigned long long& count) {
+  struct statvfs system;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &system) != 0) return false;
+  const unsigned long long blocks = system.f_bavail, block = system.f_frsize;
+  count = block != 0 && blocks > ~0ULL / block ? ~0ULL : blocks * block;
+  return true;
+}
+
 open_folder* open_folder_at(const std::string& path, folder_failure& failure) {
   return open_folder_descriptor(AT_FDCWD, path.empty() ? "." : path.c_str(), 0, failure);
 }
@@ -286,6 +294,48 @@ void close_folder(open_folder* folder) {
   if (!folder) return;
   ::close(folder->descriptor);
   delete folder;
+}
+
+file_attempt make_file_in(open_folder& parent, const std::string& name) {
+  const int descriptor = ::openat(parent.descriptor, name.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor >= 0) return {folder_status::made, descriptor, {}};
+  if (errno == EEXIST) return {folder_status::exists, no_file, {}};
+  return {folder_status::failed, no_file, system_failure(errno)};
+}
+
+file_look look_at_file(open_folder& parent, const std::string& name, folder_failure& failure) {
+  struct stat found;
+  if (::fstatat(parent.descriptor, name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};
+    failure = system_failure(errno);
+    return {entry_kind::unknown};
+  }
+  if (S_ISREG(found.st_mode)) {
+    return {entry_kind::other, true, static_cast<std::uint64_t>(found.st_size)};
+  }
+  if (S_ISDIR(found.st_mode)) return {entry_kind::folder};
+  return {S_ISLNK(found.st_mode) ? entry_kind::link : entry_kind::other};
+}
+
+file open_file_at_end(open_folder& parent, const std::string& name, std::uint64_t& size,
+                      folder_failure& failure) {
+  const int descriptor = ::openat(parent.descriptor, name.c_str(),
+                                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    failure = system_failure(errno);
+    return no_file;
+  }
+  // Opened without waiting, so that a pipe put in the file's place holds nothing up.
+  struct stat found;
+  const int error = ::fstat(descriptor, &found) != 0 ? errno : S_ISREG(found.st_mode) ? 0 : EINVAL;
+  if (error != 0) {
+    failure = system_failure(error);
+    ::close(descriptor);
+    return no_file;
+  }
+  size = static_cast<std::uint64_t>(found.st_size);
+  return descriptor;
 }
 
 unsigned folder_handles_left() {

@@ -277,4 +277,72 @@ bool free_inodes(const std::string&, unsigned long long&) {
   return false;
 }
 
+bool free_bytes(const std::string& folder, unsigned long long& count) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(wide_path(folder.empty() ? "." : folder).c_str(), &available, nullptr,
+                           nullptr)) {
+    return false;
+  }
+  count = available.QuadPart;
+  return true;
+}
+
+namespace {
+
+file file_of(HANDLE handle) {
+  return reinterpret_cast<file>(handle);
+}
+
+}  // namespace
+
+// CREATE_NEW takes no name that is there, a link included, and the reparse point flag keeps a
+// link from being followed.
+file_attempt make_file_in(open_folder& parent, const std::string& name) {
+  const std::wstring path = parent.path + wide_path(name);
+  if (path.size() > longest_path) return {folder_status::failed, no_file, too_long()};
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) return {folder_status::made, file_of(handle), {}};
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+      GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return {folder_status::exists, no_file, {}};
+  }
+  return {folder_status::failed, no_file, system_failure(error)};
+}
+
+file_look look_at_file(open_folder& parent, const std::string& name, folder_failure& failure) {
+  WIN32_FILE_ATTRIBUTE_DATA found;
+  if (!GetFileAttributesExW((parent.path + wide_path(name)).c_str(), GetFileExInfoStandard,
+                            &found)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    failure = system_failure(error);
+    return {entry_kind::unknown};
+  }
+  const entry_kind kind = kind_of(found.dwFileAttributes);
+  if (kind != entry_kind::other) return {kind};
+  return {kind, true, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow};
+}
+
+file open_file_at_end(open_folder& parent, const std::string& name, std::uint64_t& size,
+                      folder_failure& failure) {
+  const HANDLE handle = CreateFileW((parent.path + wide_path(name)).c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    failure = system_failure(GetLastError());
+    return no_file;
+  }
+  BY_HANDLE_FILE_INFORMATION found;
+  if (!GetFileInformationByHandle(handle, &found) ||
+      kind_of(found.dwFileAttributes) != entry_kind::other) {
+    failure = system_failure(ERROR_INVALID_FUNCTION);
+    CloseHandle(handle);
+    return no_file;
+  }
+  size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  return file_of(handle);
+}
+
 }  // namespace gongjv::platform
