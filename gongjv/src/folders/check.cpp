@@ -408,6 +408,7 @@ class checker {
                    std::vector<std::pair<unsigned long long, entry_kind>>& found) {
     std::sort(found.begin(), found.end());
     auto there = found.begin();
+    const std::string folder_key = content_path(depth, {});
     for (unsigned long long file = 1; file <= count; ++file) {
       while (there != found.end() && there->first < file) ++there;
       const entry_kind kind_there =
@@ -419,14 +420,14 @@ class checker {
       } else if (kind_there != entry_kind::other) {
         note(depth, step, name, found_kind(kind_name(kind_there, true)));
       } else {
-        check_file(folder, depth, name, step);
+        check_file(folder, depth, name, folder_key + name, step);
       }
     }
   }
 
-  // Compares the file's size and bytes with the tree's.
+  // Compares the file's size and bytes with the tree's (drawn for content_key).
   void check_file(open_folder& folder, int depth, const std::string& name,
-                  unsigned long long step) {
+                  const std::string& content_key, unsigned long long step) {
     platform::folder_failure why;
     const auto opened = platform::open_file_in(folder, name, why);
     if (opened.f == platform::no_file) {
@@ -441,7 +442,7 @@ class checker {
     }
     ++files_;
     const auto& files = check_.shape.files;
-    const auto key = folders::key_of_file(files.seed, content_path(depth, name));
+    const auto key = folders::key_of_file(files.seed, content_key);
     const auto size = folders::size_of_file(key, files.smallest, files.largest);
     std::optional<tree_difference> difference;
     if (!opened.regular) {
