@@ -1,4 +1,7 @@
 // Code page 936 bytes, escaped so that no compiler re-encodes them.
+#include <gongjv>
+#include <utility>
+
 #include "texts.h"
 
 namespace texts {
@@ -18,16 +21,11 @@ const std::string_view done = "\xC9\xFA\xB3\xC9\xB3\xC9\xB9\xA6";
 const std::string_view failed = "\xC9\xFA\xB3\xC9\xCA\xA7\xB0\xDC";
 
 printable_character printable_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(at);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    length = lead < 0x20 || lead == 0x7F ? 0 : 1;
-  } else if (lead != 0x80 && lead != 0xFF && at + 1 < text.size()) {
-    const unsigned trail = byte(at + 1);
-    length = trail >= 0x40 && trail <= 0xFE && trail != 0x7F ? 2 : 0;
-  }
-  return {length, std::string(text.substr(at, length))};
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x20 || lead == 0x7F) return {};
+  // A GBK character, or one GBK cannot hold that the library carries in it.
+  gongjv::system_character character = gongjv::first_system_character(text.substr(at));
+  return {character.length, std::move(character.text)};
 }
 
 }  // namespace texts

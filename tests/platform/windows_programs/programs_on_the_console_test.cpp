@@ -371,8 +371,8 @@ TEST_F(programs_on_the_console, ctrl_c_at_a_question_puts_the_title_back) {
   FlushConsoleInputBuffer(console_input());
 }
 
-// A location typed in any code page names the folder typed: wenjian holds it in GBK and makes
-// it through the wide calls. A character GBK cannot hold is refused at its question.
+// A location typed in any code page names the folder typed: wenjian holds it in GBK, a character
+// GBK cannot hold carried in it, and makes it through the wide calls.
 TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every_code_page) {
   if (!typing_possible()) GTEST_SKIP() << "standard input is not a console";
   struct location_case {
@@ -383,7 +383,7 @@ TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every
   };
   const location_case cases[] = {
       {L"\u76EE\u5F55\u4E59\\", 0, {L"\u76EE\u5F55\u4E59"}, "生成成功"},  // 目录乙\ .
-      {L"\u76EE\U0001F600\\", 1, {}, "GBK cannot hold"},
+      {L"\u76EE\U0001F600\\", 0, {L"\u76EE\U0001F600"}, "生成成功"},
       // 籠, whose second byte in GBK is the byte of a backslash: the tree goes inside it.
       {L"\u7C60", 0, {L"\u7C60"}, "生成成功"},
   };
@@ -421,6 +421,7 @@ TEST_F(programs_on_the_console, redirected_answers_name_the_folder_written_in_th
     const char* name;
     UINT console_code_page;  // 0: the program runs with no console
     std::string file_start, location;
+    std::wstring made = L"\u6D4B\u8BD5\u7532";
   };
   const answers_case cases[] = {
       {"UTF-8 at 65001", 65001, "", utf8},
@@ -429,8 +430,9 @@ TEST_F(programs_on_the_console, redirected_answers_name_the_folder_written_in_th
       {"UTF-8 with its mark at 437", 437, mark, utf8},
       {"GBK at 936", 936, "", gbk},
       {"GBK with no console", 0, "", gbk},
+      {"a character GBK cannot hold", 936, mark, "\xF0\x9F\x98\x80", L"\U0001F600"},
   };
-  for (const auto& [name, console_code_page, file_start, location] : cases) {
+  for (const auto& [name, console_code_page, file_start, location, made] : cases) {
     SCOPED_TRACE(name);
     if (console_code_page) {
       ASSERT_TRUE(SetConsoleCP(console_code_page));
@@ -451,10 +453,25 @@ TEST_F(programs_on_the_console, redirected_answers_name_the_folder_written_in_th
     for (const auto& entry : std::filesystem::directory_iterator(folder.at())) {
       names.push_back(entry.path().filename().wstring());
     }
-    EXPECT_EQ(names, std::vector<std::wstring>{L"\u6D4B\u8BD5\u7532"});
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.at()) /
-                                              L"\u6D4B\u8BD5\u7532" / L"w1"));
+    EXPECT_EQ(names, std::vector<std::wstring>{made});
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.at()) / made / L"w1"));
   }
+}
+
+// A character GBK cannot hold, carried in wenjian's text, is shown in a message as itself on the
+// console, and as its number where the bytes go to a file or a pipe: never as a byte of its own.
+TEST_F(programs_on_the_console, a_character_gbk_cannot_hold_is_shown_as_itself_or_its_number) {
+  const std::string refused = "1 1 x\xE0\xB8\x81|y";  // ก, refused for the '|'
+  blank_screen();
+  EXPECT_EQ(wait_for(start(wenjian, refused, {}, temp_.at())), 2u);
+  EXPECT_THAT(narrow(screen_text()), HasSubstr("\"x\xE0\xB8\x81|y\""));
+  pipe_ends err = make_pipe(true);
+  const auto process = start(wenjian, refused, {nullptr, nullptr, err.child}, temp_.at());
+  CloseHandle(err.child);
+  const std::string error_text = read_all(err.ours);
+  EXPECT_EQ(wait_for(process), 2u);
+  EXPECT_THAT(error_text, HasSubstr("\"xU+0E01|y\""));
+  EXPECT_EQ(error_text.find('\xFF'), std::string::npos) << error_text;
 }
 
 // jami holds names in UTF-8 and opens files through the wide calls: a Chinese name is shown in

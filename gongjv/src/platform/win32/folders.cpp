@@ -58,11 +58,10 @@ bool folder_exists(const std::string& path) {
 std::string forbidden_character(const std::string& path) {
   // Judged as the system gets the path: as text of the program's code page, where a byte such as
   // 0x7C may be the second half of a character rather than '|'. A byte that starts no character
-  // of it (a character typed that it cannot hold, see from_wide) names no file.
+  // of it, and is no carried character (see wide_text.h), names no file.
   const unsigned code_page = text_code_page();
-  if (!path.empty() && MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, path.data(),
-                                           static_cast<int>(path.size()), nullptr, 0) == 0) {
-    return "the path holds a character that " + encoding_name(code_page) + " cannot hold";
+  if (!holds_only_characters(path, code_page)) {
+    return "the path holds a byte that starts no character of " + encoding_name(code_page);
   }
   const std::wstring wide = to_wide(path, code_page);
   // The long-path prefix \\?\ is the one place a '?' belongs.

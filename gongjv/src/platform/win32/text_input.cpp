@@ -30,9 +30,14 @@ std::vector<std::string> program_arguments(int, char**) {
   return arguments;
 }
 
-// The shortest run of bytes the code page takes as characters without a fault is the first one.
+// The shortest run of bytes the code page takes as characters without a fault is the first one,
+// unless a carried character stands there.
 std::size_t first_system_character(std::string_view text, std::string& character) {
   character.clear();
+  if (const std::size_t carried = carried_length(text, text_code_page())) {
+    character.assign(text.substr(0, carried));
+    return carried;
+  }
   for (int length = 1; length <= 4 && static_cast<std::size_t>(length) <= text.size(); ++length) {
     if (MultiByteToWideChar(text_code_page(), MB_ERR_INVALID_CHARS, text.data(), length, nullptr,
                             0) > 0) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <streambuf>
+#include <string>
 
 #include "platform/win32/console_input.h"
 #include "platform/win32/console_state.h"
@@ -23,26 +24,22 @@ bool is_console(HANDLE handle) {
 }
 
 bool write_wide(HANDLE console, unsigned code_page, const char* text, std::size_t count) {
-  if (count == 0) return true;
-  wchar_t wide[2048 + 4];  // never more UTF-16 units than bytes
-  const int length = MultiByteToWideChar(code_page, 0, text, static_cast<int>(count), wide,
-                                         static_cast<int>(std::size(wide)));
-  if (length == 0) return false;
-  for (int done = 0; done < length;) {
+  const std::wstring wide = to_wide({text, count}, code_page);
+  for (std::size_t done = 0; done < wide.size();) {
     DWORD written = 0;
-    if (!WriteConsoleW(console, wide + done, static_cast<DWORD>(length - done), &written,
-                       nullptr) ||
+    if (!WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                       &written, nullptr) ||
         written == 0) {
       return false;
     }
-    done += static_cast<int>(written);
+    done += written;
   }
   return true;
 }
 
 // The start of a character that the end of a write cut off.
 struct split_character {
-  char bytes[4] = {};
+  char bytes[8] = {};  // a carried character, and the lead byte before it
   std::size_t count = 0;
 };
 
@@ -80,8 +77,10 @@ class console_text_buffer final : public std::streambuf {
   bool write(unsigned code_page, const char* text, std::size_t count, bool whole) {
     const HANDLE handle = GetStdHandle(which_);
     if (!console(handle)) {
-      return bytes_->sputn(text, static_cast<std::streamsize>(count)) ==
-             static_cast<std::streamsize>(count);
+      // What no reader of these bytes could decode is shown by its number.
+      const std::string shown = carried_as_numbers({text, count}, code_page);
+      return bytes_->sputn(shown.data(), static_cast<std::streamsize>(shown.size())) ==
+             static_cast<std::streamsize>(shown.size());
     }
     const console_output_lock lock;
     if (!lock.open()) return true;  // put back for good: the text is dropped, not refused
