@@ -34,7 +34,7 @@ constexpr std::string_view usage =
     "  or:  jami decrypt [--force] INPUT OUTPUT\n"
     "  or:  jami verify FILE\n"
     "  or:  jami encode\n"
-    "  or:  jami decode\n"
+    "  or:  jami decode [--force]\n"
     "  or:  jami selftest\n"
     "  or:  jami --help | --version\n"
     "\n"
@@ -47,10 +47,10 @@ constexpr std::string_view usage =
     "  selftest  run the cipher's self-test\n"
     "\n"
     "- as INPUT or FILE is standard input, as OUTPUT standard output.\n"
-    "An OUTPUT that is a terminal takes no encrypted bytes, nor plain content that\n"
-    "holds control characters (any below space but tab, line feed and carriage\n"
-    "return; delete; U+0080 to U+009F): redirect it or name a file, or give --force\n"
-    "to write them anyway.\n"
+    "An OUTPUT that is a terminal takes no encrypted bytes, nor plain content (of\n"
+    "decrypt or decode) that holds control characters (any below space but tab,\n"
+    "line feed and carriage return; delete; U+0080 to U+009F): redirect it or name\n"
+    "a file, or give --force to write them anyway.\n"
     "jami has no key: anyone with it can decrypt. It detects damage and hides text\n"
     "from a casual look; it is no protection against an attacker.\n";
 
@@ -125,11 +125,10 @@ int run_file_command(std::string_view command, const std::string& input, const s
       break;
   }
   const std::string_view named = output == "/dev/stdout" ? "standard output" : output;
-  return fail(named, encrypting
-                         ? " is a terminal, and encrypted bytes are not text: redirect it or name "
-                           "a file (--force writes them anyway)"
-                         : " is a terminal, and the content holds control characters: redirect "
-                           "it or name a file (--force writes it anyway)");
+  return fail(named, encrypting ? " is a terminal, and encrypted bytes are not text: redirect it "
+                                  "or name a file (--force writes them anyway)"
+                                : " is a terminal, and the content holds control characters: "
+                                  "redirect it or name a file (--force writes it anyway)");
 }
 
 // Answers as cmp does, so that `verify || rm` never removes a file that could not be read.
@@ -148,10 +147,8 @@ int verify(const std::string& path) {
   return unreadable;
 }
 
-// Runs encode or decode and says how it went.
-int report(stream_outcome (*command)(std::string& detail)) {
-  std::string detail;
-  const stream_outcome outcome = command(detail);
+// Says how encode or decode went.
+int report(stream_outcome outcome, const std::string& detail) {
   switch (outcome) {
     case stream_outcome::done:
       return success;
@@ -166,6 +163,10 @@ int report(stream_outcome (*command)(std::string& detail)) {
     case stream_outcome::out_of_memory:
       if (detail.empty()) return fail("out of memory");
       return fail("standard input does not fit in the memory this process may use, ", detail);
+    case stream_outcome::kept_off_terminal:
+      return fail(
+          "standard output is a terminal, and the text holds control characters: "
+          "redirect it (--force writes it anyway)");
   }
   return failure;
 }
@@ -185,7 +186,7 @@ int run_command(std::vector<std::string> arguments) {
   // Anywhere after the command, as most commands take their options: `jami encrypt in - --force`
   // makes no file named --force.
   bool force = false;
-  if (writes_a_file) {
+  if (writes_a_file || command == "decode") {
     const auto forced = std::remove(arguments.begin() + 2, arguments.end(), "--force");
     force = forced != arguments.end();
     arguments.erase(forced, arguments.end());
@@ -201,8 +202,13 @@ int run_command(std::vector<std::string> arguments) {
   if (writes_a_file && takes(2))
     return run_file_command(command, arguments[2], arguments[3], force);
   if (command == "verify" && takes(1)) return verify(arguments[2]);
-  if (command == "encode" && takes(0)) return report(gongjv::detail::encode_standard_input);
-  if (command == "decode" && takes(0)) return report(gongjv::detail::decode_standard_input);
+  std::string detail;
+  if (command == "encode" && takes(0)) {
+    return report(gongjv::detail::encode_standard_input(detail), detail);
+  }
+  if (command == "decode" && takes(0)) {
+    return report(gongjv::detail::decode_standard_input(detail, force), detail);
+  }
   if (command == "selftest" && takes(0)) return self_test();
 
   for (std::string_view known : {"encrypt", "decrypt", "verify", "encode", "decode", "selftest",

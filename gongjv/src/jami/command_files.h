@@ -1,5 +1,6 @@
 // The jami command's encrypt and decrypt: the file functions, except that bytes a terminal would
-// act on rather than show are kept off one unless the user forces them there.
+// act on rather than show are kept off one unless the user forces them there (decode keeps to
+// the same rule, in command_streams.h).
 #pragma once
 
 #include <cstddef>

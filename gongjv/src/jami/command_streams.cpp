@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "jami/command_files.h"
 #include "jami/envelope.h"
 #include "jami/hex_form.h"
 #include "jami/text_memory.h"
@@ -155,7 +156,7 @@ stream_outcome encode_text(text_memory& envelope, std::string& reason) {
   return write_hex_line(envelope.data(), envelope_size(plain_size), reason);
 }
 
-stream_outcome decode_text(text_memory& envelope, std::string& reason) {
+stream_outcome decode_text(text_memory& envelope, std::string& reason, bool force) {
   std::size_t size = 0;
   const stream_outcome read = read_hex_input(envelope, size, reason);
   if (read != stream_outcome::done) return read;
@@ -163,6 +164,10 @@ stream_outcome decode_text(text_memory& envelope, std::string& reason) {
   if (plain_size == 0) return stream_outcome::not_hex_form;
   const auto output = platform::open_output(standard_output);
   if (output.error) return failed(stream_outcome::cannot_write, output.error, reason);
+  if (!force && platform::is_terminal(output.f) &&
+      holds_terminal_controls(envelope.data() + 1, plain_size)) {
+    return stream_outcome::kept_off_terminal;
+  }
   if (auto error = platform::write_all(output.f, envelope.data() + 1, plain_size)) {
     return failed(stream_outcome::cannot_write, error, reason);
   }
@@ -178,9 +183,9 @@ stream_outcome encode_standard_input(std::string& detail) noexcept try {
   return stream_outcome::out_of_memory;
 }
 
-stream_outcome decode_standard_input(std::string& detail) noexcept try {
+stream_outcome decode_standard_input(std::string& detail, bool force) noexcept try {
   text_memory envelope;
-  return memory_outcome(envelope, decode_text(envelope, detail), detail);
+  return memory_outcome(envelope, decode_text(envelope, detail, force), detail);
 } catch (const std::bad_alloc&) {
   return stream_outcome::out_of_memory;
 }

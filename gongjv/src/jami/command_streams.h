@@ -12,7 +12,8 @@ enum class stream_outcome {
   not_hex_form,  // decode: not the hex form of an envelope that opens
   cannot_read,
   cannot_write,
-  out_of_memory,  // the text does not fit in the memory the process may have
+  out_of_memory,      // the text does not fit in the memory the process may have
+  kept_off_terminal,  // decode: standard output is a terminal and the text holds controls
 };
 
 // Standard input's envelope, in hex and a line end, on standard output. detail tells more of a
@@ -22,7 +23,9 @@ enum class stream_outcome {
 stream_outcome encode_standard_input(std::string& detail) noexcept;
 
 // The hex form on standard input (one line end, LF or CR LF, may follow it) to the plain text
-// on standard output. Nothing is written unless the whole input is such a form and it opens.
-stream_outcome decode_standard_input(std::string& detail) noexcept;
+// on standard output. Nothing is written unless the whole input is such a form and it opens,
+// nor, unless forced, to a terminal a text holding terminal controls (see
+// holds_terminal_controls in command_files.h).
+stream_outcome decode_standard_input(std::string& detail, bool force) noexcept;
 
 }  // namespace gongjv::detail

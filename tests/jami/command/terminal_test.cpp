@@ -1,5 +1,6 @@
-// What jami writes to a terminal: no encrypted bytes and no plain content holding controls the
-// terminal would act on, unless forced; the command run on a pseudo-terminal, as typed at one.
+// What jami writes to a terminal: no encrypted bytes and no plain content (decrypt, decode)
+// holding controls the terminal would act on, unless forced; the command run on a pseudo-terminal,
+// as typed at one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,7 +37,9 @@ const std::string refused_content =
 
 struct terminal_case {
   const char* name;
-  std::vector<std::string> arguments;  // in a folder holding text, text.enc and controlled.enc
+  std::vector<std::string> arguments;  // in a folder holding text, and text and controlled
+                                       // encrypted (.enc) and in hex form (.hex)
+  const char* input;                   // standard input from this file, else the terminal
   int status;
   std::string shown;  // on the terminal
   std::string standard_error;
@@ -51,6 +54,8 @@ class jami_on_a_terminal : public ::testing::TestWithParam<terminal_case> {
     temp_folder::write_file(folder.at("text"), text);
     temp_folder::write_file(folder.at("text.enc"), jami::encryptFiveTimes(text));
     temp_folder::write_file(folder.at("controlled.enc"), jami::encryptFiveTimes(controlled));
+    temp_folder::write_file(folder.at("text.hex"), jami::encryptToHex(text) + "\n");
+    temp_folder::write_file(folder.at("controlled.hex"), jami::encryptToHex(controlled) + "\n");
   }
   temp_folder folder;
 };
@@ -65,7 +70,8 @@ TEST_P(jami_on_a_terminal, writes_only_what_a_terminal_shows_unless_forced) {
     std::vector<char*> words{const_cast<char*>("jami")};
     for (const auto& argument : c.arguments) words.push_back(const_cast<char*>(argument.c_str()));
     words.push_back(nullptr);
-    link.ready();
+    link.ready();  // through the terminal on standard input, which the input may then replace
+    if (c.input) ::dup2(::open(c.input, O_RDONLY), STDIN_FILENO);
     ::execv(jami_program, words.data());
   });
   child.wait_ready();
@@ -79,16 +85,19 @@ INSTANTIATE_TEST_SUITE_P(
     cases, jami_on_a_terminal,
     ::testing::Values(
         // clang-format off
-terminal_case{"encrypt_to_standard_output", {"encrypt", "text", "-"}, 1, "", "jami: standard output" + refused_envelope},
-terminal_case{"encrypt_to_standard_output_by_its_name", {"encrypt", "text", "/dev/stdout"}, 1, "", "jami: standard output" + refused_envelope},
-terminal_case{"encrypt_to_the_terminal_by_its_name", {"encrypt", "text", "/dev/tty"}, 1, "", "jami: /dev/tty" + refused_envelope},
-terminal_case{"encrypt_typed_input_to_the_terminal", {"encrypt", "-", "-"}, 1, "", "jami: standard output" + refused_envelope},
-terminal_case{"encrypt_forced", {"encrypt", "--force", "text", "-"}, 0, as_shown(jami::encryptFiveTimes(text)), ""},
-terminal_case{"decrypt_text", {"decrypt", "text.enc", "-"}, 0, as_shown(text), ""},
-terminal_case{"decrypt_controls", {"decrypt", "controlled.enc", "-"}, 1, "", "jami: standard output" + refused_content},
-terminal_case{"decrypt_controls_to_the_terminal_by_its_name", {"decrypt", "controlled.enc", "/dev/tty"}, 1, "", "jami: /dev/tty" + refused_content},
-terminal_case{"decrypt_controls_forced", {"decrypt", "--force", "controlled.enc", "-"}, 0, as_shown(controlled), ""},
-terminal_case{"forced_after_the_operands", {"decrypt", "controlled.enc", "-", "--force"}, 0, as_shown(controlled), ""}  // clang-format on
+terminal_case{"encrypt_to_standard_output", {"encrypt", "text", "-"}, nullptr, 1, "", "jami: standard output" + refused_envelope},
+terminal_case{"encrypt_to_standard_output_by_its_name", {"encrypt", "text", "/dev/stdout"}, nullptr, 1, "", "jami: standard output" + refused_envelope},
+terminal_case{"encrypt_to_the_terminal_by_its_name", {"encrypt", "text", "/dev/tty"}, nullptr, 1, "", "jami: /dev/tty" + refused_envelope},
+terminal_case{"encrypt_typed_input_to_the_terminal", {"encrypt", "-", "-"}, nullptr, 1, "", "jami: standard output" + refused_envelope},
+terminal_case{"encrypt_forced", {"encrypt", "--force", "text", "-"}, nullptr, 0, as_shown(jami::encryptFiveTimes(text)), ""},
+terminal_case{"decrypt_text", {"decrypt", "text.enc", "-"}, nullptr, 0, as_shown(text), ""},
+terminal_case{"decrypt_controls", {"decrypt", "controlled.enc", "-"}, nullptr, 1, "", "jami: standard output" + refused_content},
+terminal_case{"decrypt_controls_to_the_terminal_by_its_name", {"decrypt", "controlled.enc", "/dev/tty"}, nullptr, 1, "", "jami: /dev/tty" + refused_content},
+terminal_case{"decrypt_controls_forced", {"decrypt", "--force", "controlled.enc", "-"}, nullptr, 0, as_shown(controlled), ""},
+terminal_case{"forced_after_the_operands", {"decrypt", "controlled.enc", "-", "--force"}, nullptr, 0, as_shown(controlled), ""},
+terminal_case{"decode_text", {"decode"}, "text.hex", 0, as_shown(text), ""},
+terminal_case{"decode_controls", {"decode"}, "controlled.hex", 1, "", "jami: standard output is a terminal, and the text holds control characters: redirect it (--force writes it anyway)\n"},
+terminal_case{"decode_controls_forced", {"decode", "--force"}, "controlled.hex", 0, as_shown(controlled), ""}  // clang-format on
         ),
     [](const auto& info) { return std::string(info.param.name); });
 
