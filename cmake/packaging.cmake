@@ -27,11 +27,12 @@ else()
     COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/changelog > changelog.gz
     DEPENDS ${PROJECT_BINARY_DIR}/changelog VERBATIM)
   add_custom_target(package_changelog ALL DEPENDS changelog.gz)
-  # Each package has its own documentation folder, named after it.
+  # Each package has its own documentation folder, named after it. These are Debian's files:
+  # only the packages' component installs write them, never a plain cmake --install to a prefix.
   foreach(component IN LISTS GONGJV_PACKAGES)
     install(FILES README.md ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${GONGJV_PACKAGE_NAME_${component}}
-            COMPONENT ${component})
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
   endforeach()
 endif()
 
