@@ -124,7 +124,7 @@ int run_file_command(std::string_view command, const std::string& input, const s
     case gongjv::detail::file_command_outcome::kept_off_terminal:
       break;
   }
-  const std::string_view named = output == "/dev/stdout" ? "standard output" : output;
+  const std::string named = output == "/dev/stdout" ? "standard output" : output;
   return fail(named, encrypting ? " is a terminal, and encrypted bytes are not text: redirect it "
                                   "or name a file (--force writes them anyway)"
                                 : " is a terminal, and the content holds control characters: "
