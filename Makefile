@@ -9,7 +9,7 @@ WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wi
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
                     bsdutils dpkg-dev
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
-                  openssh-client sshfs
+                  openssh-client sshfs fsmark
 FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev libgcrypt20-dev
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db binutils
 
