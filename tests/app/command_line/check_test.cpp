@@ -87,6 +87,39 @@ TEST_F(check_command_test, names_each_difference_and_fails_until_the_tree_is_exa
             broken.standard_output);
 }
 
+// The same file options as the build: a file cut short, one with a byte changed, one missing.
+TEST_F(check_command_test, names_the_files_that_differ_with_what_they_hold) {
+  const std::vector<std::string> tree = {"--files",           "3", "--size", "1K",
+                                         "--in-every-folder", "2", "2",      "t/"};
+  ASSERT_EQ(wenjian(tree).status, 0);
+  std::vector<std::string> check = {"--check"};
+  check.insert(check.end(), tree.begin(), tree.end());
+  EXPECT_EQ(wenjian(check).standard_output,
+            "checked 6 folders, 18 files, 18432 bytes: the tree is there exactly\n");
+  fs::resize_file(path("t/w1/f2"), 1000);
+  {
+    std::fstream file(path("t/w2/w1/f3"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(513);
+    file.put('\0');
+    file.seekp(514);
+    file.put('\1');
+  }
+  fs::remove(path("t/w2/w2/f1"));
+  const auto broken = wenjian(check);
+  EXPECT_EQ(broken.standard_output,
+            "1 missing file:\n"
+            "  t/w2/w2/f1\n"
+            "1 file of the wrong size:\n"
+            "  t/w1/f2: 1000 bytes\n"
+            "1 file of the wrong content:\n"
+            "  t/w2/w1/f3: differs from byte 513 on\n"
+            "checked 6 folders, 17 files, 16384 bytes: 3 differences\n");
+  EXPECT_EQ(broken.status, 1);
+  // Another seed is another tree, whose every file of the size read differs.
+  check.insert(check.begin(), {"--seed", "7"});
+  EXPECT_THAT(wenjian(check).standard_output, HasSubstr("16 files of the wrong content:"));
+}
+
 TEST_F(check_command_test, wrong_usage_is_status_2) {
   for (const auto& arguments :
        std::vector<std::vector<std::string>>{{"--check", "--dry-run", "2", "3", "t/"},

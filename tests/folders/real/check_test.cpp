@@ -18,32 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using kind = tree_difference_kind;
 
-// The bytes the tree gives the file at path below the folder the first layer lies in.
-std::string tree_bytes(const tree_files& files, const std::string& path) {
-  std::string bytes(tree_file_size(files, path), '\0');
-  tree_file_content(files.seed, path, 0, bytes.data(), bytes.size());
-  return bytes;
-}
-
-// Writes every file of the tree below root (which ends in '/') as the tree would have it.
-void write_files(const tree_shape& shape, const std::string& root) {
-  const std::function<void(const std::string&, int)> fill = [&](const std::string& folder,
-                                                                int depth) {
-    if (depth == shape.layers || shape.files.in_every_folder) {
-      for (unsigned long long file = 1; file <= shape.files.count; ++file) {
-        const std::string path = folder + "f" + std::to_string(file);
-        std::ofstream(root + path, std::ios::binary) << tree_bytes(shape.files, path);
-      }
-    }
-    if (depth == shape.layers) return;
-    for (int index = 1; index <= shape.per_folder; ++index) {
-      fill(folder + "w" + std::to_string(index) + "/", depth + 1);
-    }
-  };
-  for (int index = 1; index <= shape.per_folder; ++index)
-    fill("w" + std::to_string(index) + "/", 1);
-}
-
 class check_test : public ::testing::Test {
  protected:
   testing::temp_folder temp_;
@@ -51,7 +25,6 @@ class check_test : public ::testing::Test {
   tree_shape made(int layers, int per_folder, tree_files files = {}) {
     tree_shape shape{layers, per_folder, temp_.at("t/"), files};
     EXPECT_TRUE(build_tree(shape).complete);
-    write_files(shape, temp_.at("t/"));
     return shape;
   }
 };
@@ -290,9 +263,6 @@ TEST_F(check_test, the_location_itself) {
   // Without a trailing separator the first layer lies beside it, among other names.
   tree_shape beside{1, 2, temp_.at("out"), {1, false, 5, 5}};
   ASSERT_TRUE(build_tree(beside).complete);
-  for (const char* name : {"outw1/f1", "outw2/f1"}) {
-    std::ofstream(temp_.at(name), std::ios::binary) << tree_bytes(beside.files, name);
-  }
   std::ofstream(temp_.at("outline")) << "not the tree's business";
   EXPECT_TRUE(check_tree(beside).exact()) << counted(check_tree(beside));
   fs::create_directory(temp_.at("outw3"));
