@@ -1,6 +1,8 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <gongjv>
+#include <iostream>
 #include <string>
 
 #include "output.h"
@@ -38,12 +40,14 @@ progress_line::progress_line(folder_count total, bool with_rate, bool with_files
     : total_(total),
       with_rate_(with_rate),
       with_files_(with_files),
-      on_terminal_(gongjv::output_is_terminal()) {
-  if (on_terminal_) stopped_at_start_ = gongjv::time_stopped();
+      shown_on_(gongjv::output_is_terminal()  ? terminal::output
+                : gongjv::error_is_terminal() ? terminal::error
+                                              : terminal::none) {
+  if (shown_on_ != terminal::none) stopped_at_start_ = gongjv::time_stopped();
 }
 
 void progress_line::update(unsigned long long reached, unsigned long long bytes) {
-  if (!on_terminal_) return;
+  if (shown_on_ == terminal::none) return;
   const auto now = clock::now();
   if (now - start_ < quiet_start || (drawn_width_ > 0 && now - drawn_at_ < redraw_interval)) {
     return;
@@ -78,15 +82,29 @@ void progress_line::update(unsigned long long reached, unsigned long long bytes)
   }
   // The line before goes first, whole: it may be longer, and after the window narrowed it may
   // reach past the new edge.
-  if (drawn_width_ > 0) gongjv::erase_line();
-  say('\r' + line);
+  if (drawn_width_ > 0) erase_drawn(widest);
+  if (shown_on_ == terminal::output) {
+    say('\r' + line);
+  } else {
+    std::cerr << '\r' + line << std::flush;
+  }
   drawn_width_ = line.size();
   drawn_at_ = now;
 }
 
 void progress_line::erase() {
   if (drawn_width_ == 0 || !gongjv::in_foreground()) return;
-  // In the terminal's own colours: the dialogue's attribute would leave a bar of its background.
-  gongjv::erase_line();
+  erase_drawn(widest_line());
   drawn_width_ = 0;
+}
+
+void progress_line::erase_drawn(std::size_t widest) {
+  if (shown_on_ == terminal::output) {
+    // In the terminal's own colours: the dialogue's attribute would leave a bar of its
+    // background.
+    gongjv::erase_line();
+    return;
+  }
+  // Standard error is written plain: blanks over what was drawn, within the width.
+  std::cerr << '\r' + std::string(std::min(drawn_width_, widest), ' ') + '\r' << std::flush;
 }

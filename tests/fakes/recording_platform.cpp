@@ -122,6 +122,10 @@ bool output_is_terminal() {
   return current().answers.output_terminal;
 }
 
+bool error_is_terminal() {
+  return current().answers.error_terminal;
+}
+
 bool shows_colours() {
   return current().answers.output_terminal;
 }

@@ -44,6 +44,7 @@ struct script {
   int font_height = 16;
   std::map<int, short> key_states;  // virtual key -> GetKeyState result
   bool output_terminal = false;
+  bool error_terminal = false;
   bool in_foreground = true;
   bool needs_redraw = false;  // answered once
   std::chrono::nanoseconds time_stopped{};

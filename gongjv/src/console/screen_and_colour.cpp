@@ -42,6 +42,10 @@ void de(int attribute) {
   platform::set_text_attribute(static_cast<unsigned short>(attribute));
 }
 
+bool error_is_terminal() {
+  return platform::error_is_terminal();
+}
+
 bool has_colours() {
   return platform::shows_colours();
 }

@@ -39,6 +39,7 @@ struct point {
 
 // Text, cursor and screen of standard output.
 bool output_is_terminal();
+bool error_is_terminal();
 text_encoding output_encoding();
 // The text as standard output shows it, in the program's text: where the characters reach it
 // through a conversion that shows those it lacks as '?' (a terminal of another character set

@@ -19,6 +19,10 @@ bool output_is_terminal() {
   return ::isatty(STDOUT_FILENO) == 1;
 }
 
+bool error_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
 // Terminals here speak UTF-8, as the program's texts are written.
 text_encoding output_encoding() {
   return text_encoding::utf8;
@@ -160,7 +164,8 @@ bool foreground_client_rect(rect& client) {
 }
 
 bool visible_cells(int& rows, int& columns) {
-  return terminal::window_size(rows, columns);
+  return terminal::window_size(rows, columns) ||
+         terminal::window_size(rows, columns, STDERR_FILENO);
 }
 
 bool mouse_position(point& screen) {

@@ -29,7 +29,10 @@ long long monotonic_now() {  // async-signal-safe
 
 bool owns_terminal() {  // async-signal-safe
   const int saved_errno = errno;
-  const pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  // The terminal is standard output's, or standard error's where a program's output goes to a
+  // file and its progress to the terminal.
+  pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  if (owner == -1 && errno == ENOTTY) owner = tcgetpgrp(STDERR_FILENO);
   const bool owns = owner == -1 ? errno == ENOTTY : owner == getpgrp();
   errno = saved_errno;
   return owns;

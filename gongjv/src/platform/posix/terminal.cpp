@@ -430,9 +430,9 @@ std::chrono::nanoseconds time_stopped() {
   return foreground::time_stopped();
 }
 
-bool window_size(int& rows, int& columns) {
+bool window_size(int& rows, int& columns, int descriptor) {
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+  if (ioctl(descriptor, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
     return false;
   }
   rows = size.ws_row;

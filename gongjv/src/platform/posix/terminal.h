@@ -57,8 +57,9 @@ void end_use(bool leave_alternate_screen);
 // see the stops.
 std::chrono::nanoseconds time_stopped();
 
-// The size of the terminal of standard output; fails when it is not a terminal or has no size.
-bool window_size(int& rows, int& columns);
+// The size of the terminal of standard output (or of another descriptor); fails when it is not
+// a terminal or has no size.
+bool window_size(int& rows, int& columns, int descriptor = 1);
 
 // The cell of the last mouse report. The first call switches on any-motion tracking in SGR
 // format; every call reads the input waiting on standard input and fails while no report has

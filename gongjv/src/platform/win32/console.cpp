@@ -67,6 +67,11 @@ bool output_is_terminal() {
   return GetConsoleMode(output(), &mode) != 0;
 }
 
+bool error_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 bool shows_colours() {
   return output_is_terminal();
 }
@@ -274,7 +279,10 @@ bool foreground_client_rect(rect& client) {
 
 bool visible_cells(int& rows, int& columns) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!GetConsoleScreenBufferInfo(output(), &screen)) return false;
+  if (!GetConsoleScreenBufferInfo(output(), &screen) &&
+      !GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) {
+    return false;
+  }
   rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
   columns = screen.srWindow.Right - screen.srWindow.Left + 1;
   return true;
