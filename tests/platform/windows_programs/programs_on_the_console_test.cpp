@@ -384,6 +384,8 @@ TEST_F(programs_on_the_console, a_typed_location_names_the_folder_typed_in_every
   const location_case cases[] = {
       {L"\u76EE\u5F55\u4E59\\", 0, {L"\u76EE\u5F55\u4E59"}, "生成成功"},  // 目录乙\ .
       {L"\u76EE\U0001F600\\", 0, {L"\u76EE\U0001F600"}, "生成成功"},
+      // Half of a pair, which is no character, is U+FFFD, as any conversion makes it.
+      {L"x\xD83Dy\\", 0, {L"x\uFFFDy"}, "生成成功"},
       // 籠, whose second byte in GBK is the byte of a backslash: the tree goes inside it.
       {L"\u7C60", 0, {L"\u7C60"}, "生成成功"},
   };

@@ -122,10 +122,13 @@ std::string from_wide(std::wstring_view text, unsigned code_page) {
     if (convert_exactly(text.substr(at, length), code_page, one)) {
       result += one;
     } else if (carried) {
-      const char32_t character = pair ? 0x10000 +
-                                            ((static_cast<char32_t>(text[at]) - 0xD800) << 10) +
-                                            (static_cast<char32_t>(text[at + 1]) - 0xDC00)
-                                      : static_cast<char32_t>(text[at]);
+      // A lone surrogate is no character: U+FFFD, as every other conversion makes it.
+      char32_t character =
+          text[at] >= 0xD800 && text[at] <= 0xDFFF ? 0xFFFD : static_cast<char32_t>(text[at]);
+      if (pair) {
+        character = 0x10000 + ((static_cast<char32_t>(text[at]) - 0xD800) << 10) +
+                    (static_cast<char32_t>(text[at + 1]) - 0xDC00);
+      }
       result += carried_mark + hex_digits(character, carried_digits);
     } else {
       result += '?';
