@@ -44,7 +44,8 @@ sanitize-test:
 tsan-test:
 	@scripts/need-packages $(NATIVE_PACKAGES)
 	cmake --preset tsan
-	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests folders_real_tests
+	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests folders_real_tests \
+	                                   folders_manifest_tests
 	ctest --preset tsan
 
 windows-test:

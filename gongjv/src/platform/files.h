@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,15 @@ struct replacement {
   // An extended attribute the new file could not be given, with the reason; no failure.
   std::string attribute_not_kept;
 };
-replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count);
+replacement replace_file(const std::string& path,
+                         const std::function<std::error_code(file)>& write_content);
+inline replacement replace_file(const std::string& path, const unsigned char* bytes,
+                                std::size_t count) {
+  return replace_file(path, [&](file f) { return write_all(f, bytes, count); });
+}
+
+// Whether replace_file could make its new file beside path (the folder is there, and a file may
+// be created in it), said without leaving anything there; path itself is not looked at.
+std::error_code check_replaceable(const std::string& path);
 
 }  // namespace gongjv::platform

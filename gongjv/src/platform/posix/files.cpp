@@ -561,7 +561,8 @@ output_target open_output(const std::string& path) {
   return output;
 }
 
-replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count) {
+replacement replace_file(const std::string& path,
+                         const std::function<std::error_code(file)>& write_content) {
   using step = replacement::step;
   descriptor_owner folder(::open(folder_of(path).c_str(), folder_access | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return {step::create, last_error(), {}};
@@ -571,13 +572,21 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
   if (!temporary) return {step::create, error, {}};
   remove_leftovers(folder.get());
   const int fd = temporary->get();
-  if ((error = write_all(fd, bytes, count))) return {step::write, error, {}};
+  if ((error = write_content(fd))) return {step::write, error, {}};
   // After the content: writing would take a file capability (security.capability) away.
   std::string not_kept = copy_extended_attributes(path, fd);
   if (::fsync(fd) != 0 && errno != EINVAL) return {step::write, last_error(), {}};
   if ((error = temporary->replace(name))) return {step::write, error, {}};
   if ((error = sync_folder(folder.get()))) return {step::sync_folder, error, {}};
   return {step::none, {}, std::move(not_kept)};
+}
+
+std::error_code check_replaceable(const std::string& path) {
+  descriptor_owner folder(::open(folder_of(path).c_str(), folder_access | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return last_error();
+  std::error_code error;
+  temporary_file::create(folder.get(), name_of(path), error);
+  return error;
 }
 
 }  // namespace gongjv::platform

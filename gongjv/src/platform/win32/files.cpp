@@ -228,12 +228,13 @@ output_target open_output(const std::string& path) {
   return output;
 }
 
-replacement replace_file(const std::string& path, const unsigned char* bytes, std::size_t count) {
+replacement replace_file(const std::string& path,
+                         const std::function<std::error_code(file)>& write_content) {
   using step = replacement::step;
   std::string temporary_path;
   HANDLE handle = create_temporary(path, temporary_path);
   if (handle == INVALID_HANDLE_VALUE) return {step::create, last_error(), {}};
-  std::error_code error = write_all(reinterpret_cast<file>(handle), bytes, count);
+  std::error_code error = write_content(reinterpret_cast<file>(handle));
   if (!error && !::FlushFileBuffers(handle)) error = last_error();
   if (!error && !set_delete_on_close(handle, false)) error = last_error();
   if (error) {
@@ -249,6 +250,15 @@ replacement replace_file(const std::string& path, const unsigned char* bytes, st
     ::DeleteFileW(wide_path(temporary_path).c_str());
     return {step::write, error, {}};
   }
+  return {};
+}
+
+std::error_code check_replaceable(const std::string& path) {
+  std::string temporary_path;
+  HANDLE handle = create_temporary(path, temporary_path);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  ::CloseHandle(handle);  // marked to be deleted on close
+  ::DeleteFileW(wide_path(temporary_path).c_str());
   return {};
 }
 
