@@ -45,6 +45,9 @@ std::string help_text() {
          "                   1024^2, 1024^3 (default 4K)\n"
          "  --seed N         what the files' content is drawn from (default fixed): the\n"
          "                   same options make the same bytes everywhere\n"
+         "  --manifest FILE  write FILE (- for standard output): each file's SHA-256 and\n"
+         "                   path, as sha256sum -c checks them; refused (status 2)\n"
+         "                   before anything is made when FILE cannot be written\n"
          "  -h, --help       show this help and exit\n"
          "      --version    show the version and exit\n"
          "\n"
@@ -214,7 +217,8 @@ class parser {
       attached = word.substr(2);
     }
     const bool takes_value = name == "-j" || name == "--jobs" || name == "--part" ||
-                             name == "--files" || name == "--size" || name == "--seed";
+                             name == "--files" || name == "--size" || name == "--seed" ||
+                             name == "--manifest";
     if (!takes_value && !attached.empty()) {
       if (!word.starts_with("--")) return fail("unknown option " + quoted(word));
       return fail("option " + std::string(name) + " takes no value");
@@ -276,6 +280,10 @@ class parser {
       size_given_ = true;
     } else if (name == "--in-every-folder") {
       command_.files.in_every_folder = true;
+    } else if (name == "--manifest") {
+      const auto given = value(name, attached);
+      if (!given) return false;
+      command_.manifest = std::string(*given);
     } else {
       return fail("unknown option " + quoted(word));
     }

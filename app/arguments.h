@@ -24,6 +24,8 @@ struct command_line {
   bool part_given = false;
   // The files of the tree: --files, --size (4 KiB unless given), --seed, --in-every-folder.
   gongjv::tree_files files{0, false, 4096, 4096};
+  // Where the manifest of the tree's files goes ("-": standard output), when asked for.
+  std::optional<std::string> manifest;
 };
 
 // The largest number of threads -j takes: the most the tree builder takes (at most

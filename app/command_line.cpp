@@ -19,6 +19,19 @@ constexpr int success = 0;
 constexpr int failure = 1;
 constexpr int wrong_usage = 2;
 
+std::string manifest_refusal(const std::string& path, const std::error_code& error) {
+  return "cannot write the manifest '" + shown(path) + "': " + error.message();
+}
+
+// Writes the manifest when asked for; false, having said why, when it could not be written.
+bool write_manifest(const command_line& command, const gongjv::tree_shape& shape,
+                    const gongjv::tree_options& options) {
+  if (!command.manifest) return true;
+  const auto error = gongjv::write_tree_manifest(shape, *command.manifest, options);
+  if (error) complain(manifest_refusal(*command.manifest, error));
+  return !error;
+}
+
 int usage_error(const std::string& message) {
   complain(message);
   std::cerr << usage_line << "Try 'wenjian --help' for more information.\n" << std::flush;
@@ -105,14 +118,16 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
 
 int check(const command_line& command, const gongjv::tree_shape& shape,
           const gongjv::tree_share& share) {
-  const auto result = gongjv::check_tree(shape, {command.jobs, share, {}});
+  const gongjv::tree_options options{command.jobs, share, {}};
+  const auto result = gongjv::check_tree(shape, options);
   if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
   if (result.refused) {
     complain(result.reason);
     return failure;
   }
   const bool said = say(check_report(result, part_prefix(command)));
-  return said && result.exact() ? success : failure;
+  const bool manifest_written = write_manifest(command, shape, options);
+  return said && manifest_written && result.exact() ? success : failure;
 }
 
 // "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s"; with files "made 1110
@@ -162,6 +177,7 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const auto start = std::chrono::steady_clock::now();
   const auto result = gongjv::build_tree(shape, options);
   const auto time = std::chrono::steady_clock::now() - start;
+  const bool manifest_written = write_manifest(command, shape, options);
   progress.erase();
   if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
   if (!result.complete) {
@@ -169,7 +185,7 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   }
   const bool said =
       !command.stats || say(part_prefix(command) + stats_line(result.tally, time, with_files));
-  return result.complete && said ? success : failure;
+  return result.complete && said && manifest_written ? success : failure;
 }
 
 }  // namespace
@@ -185,6 +201,12 @@ int run_command_line(int count, const char* const* arguments) {
       return say("wenjian " WENJIAN_VERSION "\n") ? success : failure;
     case command_line::action::build:
       break;
+  }
+  if (command.manifest) {
+    if (const auto error = gongjv::manifest_writable(*command.manifest)) {
+      complain(manifest_refusal(*command.manifest, error));
+      return wrong_usage;
+    }
   }
   n1 = command.per_folder;
   const gongjv::tree_shape shape{command.layers, command.per_folder, command.location,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -163,6 +164,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot read the location: \"" + std::string(30, '1') + "..." +
                        std::string(30, '1') + "\" is too long"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Said before anything is made, with the system's reason, as a usage error.
+TEST_F(command_line_test, a_manifest_that_cannot_be_written_is_refused_before_anything_is_made) {
+  struct {
+    std::string manifest, reason;
+  } const cases[] = {
+      {path("no/such/manifest"), "No such file or directory"},
+      {path(""), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto result = wenjian({"--manifest", c.manifest, "2", "3", path("t/")});
+    EXPECT_EQ(result.standard_error,
+              "wenjian: cannot write the manifest '" + c.manifest + "': " + c.reason + "\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(names(), IsEmpty());
+  }
+}
+
+// The same options give the same manifest at any number of jobs, in a file or on standard
+// output, with a build or a check, and sha256sum checks the tree the build made against it.
+TEST_F(command_line_test, the_manifest_checks_the_tree_made_at_any_number_of_jobs) {
+  const std::vector<std::string> tree = {"--files",           "3", "--size", "0-8K",
+                                         "--in-every-folder", "2", "3",      path("t/")};
+  const auto made = [&](std::vector<std::string> options) {
+    options.insert(options.end(), tree.begin(), tree.end());
+    const auto result = wenjian(options);
+    EXPECT_EQ(result.status, 0) << result.standard_error;
+    return result.standard_output;
+  };
+  EXPECT_EQ(made({"--manifest", path("m1")}), "");
+  EXPECT_EQ(made({"-j", "8", "--manifest", path("m8")}), "");
+  const std::string manifest = read("m1");
+  EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), (3 + 9) * 3);
+  EXPECT_EQ(read("m8"), manifest);
+  EXPECT_EQ(made({"--manifest", "-"}), manifest);
+  made({"--check", "--manifest", path("checked")});
+  EXPECT_EQ(read("checked"), manifest);
+  const auto checked =
+      run("/bin/sh", {"-c", "cd '" + path("t") + "' && sha256sum -c --quiet '" + path("m1") + "'"});
+  EXPECT_EQ(checked.status, 0) << checked.standard_output;
+}
 
 TEST_F(command_line_test, help_and_version_go_to_standard_output) {
   const auto help = wenjian({"--help"});

@@ -150,27 +150,10 @@ int run(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The tree's files as a build makes them, from the content the library gives every path.
-void make_files(const std::string& root, const std::string& manifest) {
-  const auto shape = small_tree("");
-  for (const std::string& line : lines_of(manifest)) {
-    std::string path = line.substr(line.find("  ") + 2);
-    if (line[0] == '\\') {  // sha256sum's escaped form: only \\ can stand in this tree
-      for (std::size_t at = 0; (at = path.find("\\\\", at)) != std::string::npos; ++at) {
-        path.erase(at, 1);
-      }
-    }
-    std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
-    std::string bytes(tree_file_size(shape.files, path), '\0');
-    tree_file_content(shape.files.seed, path, 0, bytes.data(), bytes.size());
-    std::ofstream(root + path, std::ios::binary) << bytes;
-  }
-}
-
 TEST_F(manifest_test, sha256sum_accepts_a_copy_of_the_tree_and_finds_a_changed_byte) {
   const std::string manifest = temp_.at("manifest.sha256");
   ASSERT_FALSE(write_tree_manifest(small_tree(temp_.at("made/")), manifest));
-  make_files(temp_.at("made/"), read_file(manifest));
+  ASSERT_TRUE(build_tree(small_tree(temp_.at("made/"))).complete);
   ASSERT_EQ(run("cp -a '" + temp_.at("made") + "' '" + temp_.at("copy") + "'"), 0);
   const std::string check = "cd '" + temp_.at("copy") + "' && sha256sum -c --strict '" + manifest +
                             "' >'" + temp_.at("said") + "' 2>&1";
@@ -193,10 +176,10 @@ TEST_F(manifest_test, sha256sum_accepts_a_copy_of_the_tree_and_finds_a_changed_b
 TEST_F(manifest_test, sha256sum_reads_the_escaped_paths) {
   const std::string manifest = temp_.at("manifest.sha256");
   ASSERT_FALSE(write_tree_manifest(small_tree(temp_.at("made/a\\b")), manifest));
+  ASSERT_TRUE(build_tree(small_tree(temp_.at("made/a\\b"))).complete);
   const std::string text = read_file(manifest);
   ASSERT_EQ(text[0], '\\');
   ASSERT_THAT(text, HasSubstr("  a\\\\bw1/f1\n"));
-  make_files(temp_.at("made/"), text);
   EXPECT_EQ(
       run("cd '" + temp_.at("made") + "' && sha256sum -c --strict --quiet '" + manifest + "'"), 0);
 }
