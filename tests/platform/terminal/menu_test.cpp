@@ -218,17 +218,17 @@ TEST(menu_in_a_narrow_window, keeps_the_hint_that_q_quits) {
     int columns;
     const char* help;
   };
-  for (const auto& [width, help] :
+  for (const narrow_case& window :
        {narrow_case{60, "mouse: light a button, click to choose; q quits"},
         narrow_case{40, "click a button; q quits"}, narrow_case{20, "q quits"}}) {
-    SCOPED_TRACE(width);
-    tmux_session pane(rows, width, quoted(menu) + "; exec cat");
+    SCOPED_TRACE(window.columns);
+    tmux_session pane(rows, window.columns, quoted(menu) + "; exec cat");
     const auto help_line = [&] {
-      screen shown(rows, width);
+      screen shown(rows, window.columns);
       show_pane(pane, shown);
       return shown.row_text(14);
     };
-    EXPECT_TRUE(pane.wait_for([&] { return help_line() == help; })) << pane.capture(false);
+    EXPECT_TRUE(pane.wait_for([&] { return help_line() == window.help; })) << pane.capture(false);
   }
 }
 
