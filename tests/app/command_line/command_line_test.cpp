@@ -401,6 +401,27 @@ TEST_F(command_line_test, a_dry_run_says_when_the_file_system_has_too_little_roo
   EXPECT_EQ(small.free_inodes(), 99u);
 }
 
+// Inodes enough, bytes not: 30 files of 64 KiB on a file system of 1 MiB.
+TEST_F(command_line_test, a_tree_whose_files_do_not_fit_their_bytes_is_refused) {
+  std::filesystem::create_directory(path("mnt"));
+  testing::small_file_system small(path("mnt"), 1000, "1m");
+  if (!small.mounted()) GTEST_SKIP() << "a file system can be mounted only as root";
+  const std::vector<std::string> tree_of_files = {"--files", "10", "--size", "64K",
+                                                  "1",       "3",  "mnt/"};
+  auto dry_run = tree_of_files;
+  dry_run.insert(dry_run.begin(), "--dry-run");
+  const auto dry = wenjian(dry_run);
+  EXPECT_THAT(dry.standard_output,
+              HasSubstr("room: 999 free inodes and 1048576 bytes (1.0 MiB) free, not enough\n"));
+  EXPECT_EQ(dry.status, 1);
+  const auto refused = wenjian(tree_of_files);
+  EXPECT_EQ(refused.standard_error,
+            "wenjian: the tree's files need 1966080 bytes more (1.9 MiB), but the file system "
+            "has 1048576 bytes free (1.0 MiB)\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(small.free_inodes(), 999u);
+}
+
 // --part launcher reads the first launcher whose rank is set; each run names its part.
 struct launcher_case {
   const char* name;
