@@ -180,7 +180,7 @@ class checker {
         stack_.pop_back();
       }
       if (!folder) {
-        note_unreadable(depth, index, std::move(why));
+        if (check_.judges(depth + 1, number)) note_unreadable(depth, index, std::move(why));
         continue;
       }
       ++open_;
