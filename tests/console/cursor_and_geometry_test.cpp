@@ -114,6 +114,59 @@ TEST_F(cursor_and_geometry, ydgb_zj_hl_gives_first_column_and_last_hover_column)
   EXPECT_EQ(calls(), calls_t(4, "foreground_client_rect"));
 }
 
+// The console's text area is 50 columns wide: "abcdef" leaves 22 free on either side.
+TEST_F(cursor_and_geometry, write_centred_in_width_leaves_as_much_room_on_either_side) {
+  struct width_case {
+    const char* name;
+    std::string text;
+    int columns;
+    column_range range;
+  };
+  for (const auto& [name, text, columns, range] : {
+           width_case{"even room", "abcdef", 50, {23, 28}},
+           width_case{"odd room: one more on the right", "abcde", 50, {23, 27}},
+           width_case{"odd width, even room", "abcde", 51, {24, 28}},
+           width_case{"one column free", std::string(49, 'x'), 50, {1, 49}},
+           width_case{"as wide as the area", std::string(50, 'x'), 50, {1, 50}},
+           width_case{"wider than the area", std::string(60, 'x'), 50, {1, 60}},
+           width_case{"no width", "", 50, {26, 25}},
+           width_case{"an area of one column", "a", 1, {1, 1}},
+       }) {
+    SCOPED_TRACE(name);
+    reset();
+    answers().visible_columns = columns;
+    const auto centred = centred_in_width(text);
+    EXPECT_EQ(centred.first, range.first);
+    EXPECT_EQ(centred.last, range.last);
+    const auto written = write_centred_in_width(5, text);
+    EXPECT_EQ(written.first, range.first);
+    EXPECT_EQ(written.last, range.last);
+    // Nothing drawn leaves the row empty.
+    const std::string drawn =
+        text.empty() ? "" : std::string(static_cast<std::size_t>(range.first - 1), '.') + text;
+    EXPECT_EQ(console().row_text(5), drawn);
+  }
+}
+
+// "文件" takes four cells of a UTF-8 terminal, though it is six bytes.
+TEST_F(cursor_and_geometry, write_centred_in_width_counts_cells_not_bytes) {
+  answers().output_encoding = platform::text_encoding::utf8;
+  const auto written = write_centred_in_width(1, "文件");
+  EXPECT_EQ(written.first, 24);
+  EXPECT_EQ(written.last, 27);
+}
+
+TEST_F(cursor_and_geometry, write_centred_in_width_without_an_area_or_a_move) {
+  answers().cells_readable = false;
+  EXPECT_EQ(write_centred_in_width(2, "abc").first, 1);
+  EXPECT_EQ(calls(), (calls_t{"visible_cells", "move_cursor 0 1", "write abc"}));
+
+  reset();
+  answers().cursor_succeeds = false;
+  EXPECT_EQ(write_centred_in_width(2, "abc").first, 24);
+  EXPECT_EQ(calls(), (calls_t{"visible_cells", "move_cursor 23 1"}));
+}
+
 TEST_F(cursor_and_geometry, GetActiveWindowSize_counts_16_by_8_pixel_cells) {
   struct size_case {
     platform::rect client;

@@ -209,7 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
         layout_case{"pddj_kh_odd", [] { return pddj_kh(5, 3, 12, "LLL", "bbbb", "aa"); },
                     "..bbbb[LLL]aa", 8, 10},
         layout_case{"pddj_kh_negative_column", [] { return pddj_kh(5, -3, 12, "LL", "b", "a"); },
-                    "]a", -1, 0}),
+                    "]a", -1, 0},
+        // The console's text area is 50 columns wide.
+        layout_case{"centred_in_width_even",
+                    [] { return hover_button_centred_in_width(5, 12, "abcdef"); },
+                    "......................abcdef", 23, 28},
+        layout_case{"centred_in_width_odd",
+                    [] { return hover_button_centred_in_width(5, 12, "abcde"); },
+                    "......................abcde", 23, 27}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Labels of CJK characters as a terminal (UTF-8) and a console in code page 936 (GBK) draw
@@ -242,6 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
     utf8_and_code_page_936, wide_labels,
     ::testing::Values(wide_label_case{"pddj_zj_utf8", utf8, [] { return pddj_zj(5, 12, "设置"); },
                                       ".........设置", 10, 14},
+                      wide_label_case{"centred_in_width_utf8", utf8,
+                                      [] { return hover_button_centred_in_width(5, 12, "设置"); },
+                                      ".......................设置", 24, 27},
                       wide_label_case{"pddj_zj_kh_utf8", utf8,
                                       [] { return pddj_zj_kh(5, 12, "设置", "-- ", " --"); },
                                       ".....-- [设置] --", 10, 14},

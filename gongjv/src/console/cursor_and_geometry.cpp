@@ -48,6 +48,19 @@ pair_result ydgb_zj_hl(std::string text) {
   return {c - h, c + h};
 }
 
+column_range centred_in_width(std::string_view text) {
+  const long long width = static_cast<long long>(cells_on_output(text));
+  const long long columns = console_size().second;
+  const long long first = width < columns ? (columns - width) / 2 + 1 : 1;
+  return {first, first + width - 1};
+}
+
+column_range write_centred_in_width(int row, std::string_view text) {
+  const column_range range = centred_in_width(text);
+  if (ydgb(row, range.first)) std::cout << text;
+  return range;
+}
+
 bool has_mouse() {
   platform::point position;
   return platform::mouse_position(position);

@@ -33,6 +33,12 @@ bool pddj_zj(int row, int attribute, std::string text) {
   return pdbj(row, column, column, static_cast<int>(last), attribute, std::move(text));
 }
 
+bool hover_button_centred_in_width(int row, int attribute, std::string text) {
+  const auto [first, last] = centred_in_width(text);
+  const int column = static_cast<int>(first);
+  return pdbj(row, column, column, static_cast<int>(last), attribute, std::move(text));
+}
+
 bool pddj_zj_kh(int row, int attribute, std::string label, std::string before, std::string after) {
   const auto [first, last] = ydgb_zj_hl(label);
   ydgb(row, first - cells(before) - 1);

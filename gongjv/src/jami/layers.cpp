@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <gongjv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,15 +41,26 @@ std::string bitwise(std::string_view data, bool encrypt) {
 }
 
 // The inverse of the checksum layer: the body, once its checksum byte matches.
-std::string checked_body(std::string_view data) {
-  if (data.empty()) return {};
+// Whether the last byte of a non-empty round is the XOR of the bytes before it.
+bool checksum_holds(std::string_view data) {
   const std::uint64_t body_size = data.size() - 1;
   unsigned char checksum = 0;
   for (std::uint64_t i = 0; i < body_size; ++i) checksum ^= byte_at(data, i);
-  if (checksum != byte_at(data, body_size)) {
-    throw std::runtime_error("Checksum verification failed");
-  }
-  return std::string(data.substr(0, body_size));
+  return checksum == byte_at(data, body_size);
+}
+
+std::string checked_body(std::string_view data) {
+  if (data.empty()) return {};
+  if (!checksum_holds(data)) throw std::runtime_error("Checksum verification failed");
+  return std::string(data.substr(0, data.size() - 1));
+}
+
+// Layers 4 to 1 undone, on a round's bytes without their checksum.
+std::string undo_layers(std::string body) {
+  body = jami::layer4_diffusion(body, false);
+  body = jami::layer3_sbox(body, false);
+  body = jami::layer2_permutation(body, false);
+  return jami::layer1_bitwise(body, false);
 }
 
 }  // namespace
@@ -117,11 +129,13 @@ std::string jami::encrypt_once(std::string_view data) {
 
 std::string jami::decrypt_once(std::string_view data) {
   if (data.empty()) return {};
-  auto result = checked_body(data);
-  result = layer4_diffusion(result, false);
-  result = layer3_sbox(result, false);
-  result = layer2_permutation(result, false);
-  return layer1_bitwise(result, false);
+  return undo_layers(checked_body(data));
+}
+
+std::optional<std::string> jami::tryDecryptOnce(std::string_view data) {
+  if (data.empty()) return std::string();
+  if (!checksum_holds(data)) return std::nullopt;
+  return undo_layers(std::string(data.substr(0, data.size() - 1)));
 }
 
 }  // namespace gongjv

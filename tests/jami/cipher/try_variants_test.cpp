@@ -5,6 +5,7 @@
 #include <cctype>
 #include <gongjv>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,44 @@ TEST(tryDecryptFromHex, tells_the_empty_text_from_what_is_no_hex_form) {
   for (const auto& c : cases) {
     EXPECT_EQ(jami::tryDecryptFromHex(c.input), c.plain) << c.name;
     EXPECT_EQ(jami::decryptFromHex(c.input), c.plain.value_or("")) << c.name;
+  }
+}
+
+TEST(tryDecryptOnce, gives_nothing_where_decryptOnce_throws) {
+  const std::string round = jami::encryptOnce("abc"s);
+  std::string damaged = round;
+  damaged[0] = static_cast<char>(damaged[0] ^ 0x01);
+  const try_case cases[] = {
+      {"a round", round, "abc"s},
+      {"a round of NUL bytes", jami::encryptOnce("\0\0"s), "\0\0"s},
+      {"nothing at all", "", ""s},
+      {"a checksum alone, of nothing", "\0"s, ""s},
+      {"a checksum alone that does not hold", "\x01"s, std::nullopt},
+      {"a damaged byte", damaged, std::nullopt},
+      {"a round cut short", round.substr(0, round.size() - 1), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jami::tryDecryptOnce(c.input), c.plain) << c.name;
+    if (c.plain) {
+      EXPECT_EQ(jami::decryptOnce(c.input), *c.plain) << c.name;
+    } else {
+      EXPECT_THROW((void)jami::decryptOnce(c.input), std::runtime_error) << c.name;
+    }
+  }
+}
+
+// A caller may rely on the view forms failing as the string forms do: by value, never throwing.
+static_assert(noexcept(jami::decryptFiveTimes(std::string_view())));
+static_assert(noexcept(jami::canDecryptHex(std::string_view())));
+static_assert(noexcept(jami::decryptFromHex(std::string_view())));
+
+TEST(string_view_arguments, fail_by_value_as_the_string_forms_do) {
+  for (const std::string& bad :
+       {""s, "zz"s, "050"s, "\x06"s, damaged_abc_envelope, jami::toHex(damaged_abc_envelope)}) {
+    const std::string_view view = bad;
+    EXPECT_EQ(jami::decryptFiveTimes(view), "");
+    EXPECT_EQ(jami::decryptFromHex(view), "");
+    EXPECT_FALSE(jami::canDecryptHex(view));
   }
 }
 
