@@ -35,9 +35,10 @@ std::string help_text() {
          "  --part K/M       make the shared upper layers and the K-th of M shares of\n"
          "                   the rest, so that M runs, on as many machines, make every\n"
          "                   folder once\n"
-         "  --part launcher  K and M from the launcher that started this run: mpirun\n"
-         "                   (OMPI_COMM_WORLD_RANK/SIZE, PMI_RANK/SIZE) or srun\n"
-         "                   (SLURM_PROCID/NTASKS)\n"
+         "  --part launcher  K and M from the launcher that started this run, the first\n"
+         "                   set of: OMPI_COMM_WORLD_RANK/SIZE (Open MPI), PMI_RANK/SIZE\n"
+         "                   (MPICH), PMIX_RANK (PMIx under srun), SLURM_PROCID/NTASKS\n"
+         "                   (srun), JOB_COMPLETION_INDEX with WENJIAN_PARTS (Kubernetes)\n"
          "  --files N        make the files f1 ... fN in every folder of the last layer\n"
          "  --in-every-folder  with --files, in every folder of the tree\n"
          "  --size SIZE      the files' size, or MIN-MAX for sizes drawn from that range,\n"
@@ -123,32 +124,67 @@ std::optional<share> read_part(std::string_view word) {
   return share{*k - 1, *m};
 }
 
-// The rank and size that MPI and Slurm launchers give each process they start; the first pair
-// whose rank is set speaks.
+// The rank and size each launcher gives the processes it starts, in the order they are read:
+// the launcher that started this process directly comes first, as an mpirun inside a Slurm
+// allocation or a Kubernetes pod leaves the outer launcher's variables in the environment.
+// PMIx gives the job's size only through its library, so PMIX_RANK takes the size of the
+// launcher beside it: srun --mpi=pmix, whose SLURM_PROCID is the same rank. Kubernetes gives an
+// indexed job's index alone, and the job's manifest gives the count in WENJIAN_PARTS.
 struct launcher_variables {
   const char* rank;
   const char* size;
+  const char* same_rank = nullptr;  // set to rank by the launcher that also gives the size
 };
 constexpr launcher_variables launchers[] = {{"OMPI_COMM_WORLD_RANK", "OMPI_COMM_WORLD_SIZE"},
                                             {"PMI_RANK", "PMI_SIZE"},
-                                            {"SLURM_PROCID", "SLURM_NTASKS"}};
+                                            {"PMIX_RANK", "SLURM_NTASKS", "SLURM_PROCID"},
+                                            {"SLURM_PROCID", "SLURM_NTASKS"},
+                                            {"JOB_COMPLETION_INDEX", "WENJIAN_PARTS"}};
+
+std::string variable_shown(const char* name, const char* value) {
+  return std::string(name) + "=" + quoted(value);
+}
 
 std::optional<share> launcher_part(std::string& error) {
+  const std::string refused = "--part launcher: ";
   for (const auto& launcher : launchers) {
     const char* rank = std::getenv(launcher.rank);
     if (!rank) continue;
-    const char* size = std::getenv(launcher.size);
     const auto index = read_number(rank);
-    const auto count = size ? read_number(size) : std::nullopt;
-    if (index && count && *index < *count) return share{*index, *count};
-    error = std::string("--part launcher: ") + launcher.rank + "=" + quoted(rank) + " and " +
-            launcher.size + "=" + (size ? quoted(size) : "(not set)") +
-            " are not a rank below a size";
-    return std::nullopt;
+    if (!index) {
+      error = refused + variable_shown(launcher.rank, rank) + " is not a number";
+      return std::nullopt;
+    }
+    if (launcher.same_rank) {
+      const char* same = std::getenv(launcher.same_rank);
+      if (!same || read_number(same) != index) {
+        error = refused + variable_shown(launcher.rank, rank) +
+                " comes with no size from its launcher (" + launcher.same_rank + " " +
+                (same ? "is " + quoted(same) : std::string("is not set")) + "); give --part K/M";
+        return std::nullopt;
+      }
+    }
+    const char* size = std::getenv(launcher.size);
+    if (!size) {
+      error =
+          refused + launcher.size + " is not set, beside " + variable_shown(launcher.rank, rank);
+      return std::nullopt;
+    }
+    const auto count = read_number(size);
+    if (!count || *count == 0) {
+      error = refused + variable_shown(launcher.size, size) + " is not a number of processes";
+      return std::nullopt;
+    }
+    if (*index >= *count) {
+      error = refused + variable_shown(launcher.rank, rank) + " is not below " +
+              variable_shown(launcher.size, size);
+      return std::nullopt;
+    }
+    return share{*index, *count};
   }
   error =
-      "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK "
-      "or SLURM_PROCID); give --part K/M";
+      "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK, "
+      "PMIX_RANK, SLURM_PROCID or JOB_COMPLETION_INDEX); give --part K/M";
   return std::nullopt;
 }
 

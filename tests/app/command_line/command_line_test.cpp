@@ -92,8 +92,8 @@ std::string bad_size(const std::string& given) {
          "1024^3, at most 64 bits";
 }
 const std::string no_launcher =
-    "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK or "
-    "SLURM_PROCID); give --part K/M";
+    "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK, "
+    "PMIX_RANK, SLURM_PROCID or JOB_COMPLETION_INDEX); give --part K/M";
 
 INSTANTIATE_TEST_SUITE_P(
     arguments, command_line_usage_test,
@@ -129,14 +129,46 @@ INSTANTIATE_TEST_SUITE_P(
                    no_launcher},
         usage_case{"a_rank_past_the_size",
                    {"--part", "launcher", "2", "3", "t/"},
-                   "--part launcher: OMPI_COMM_WORLD_RANK='4' and OMPI_COMM_WORLD_SIZE='4' are "
-                   "not a rank below a size",
+                   "--part launcher: OMPI_COMM_WORLD_RANK='4' is not below "
+                   "OMPI_COMM_WORLD_SIZE='4'",
                    {"OMPI_COMM_WORLD_RANK=4", "OMPI_COMM_WORLD_SIZE=4"}},
         usage_case{"a_rank_without_a_size",
                    {"--part", "launcher", "2", "3", "t/"},
-                   "--part launcher: SLURM_PROCID='1' and SLURM_NTASKS=(not set) are not a rank "
-                   "below a size",
+                   "--part launcher: SLURM_NTASKS is not set, beside SLURM_PROCID='1'",
                    {"SLURM_PROCID=1"}},
+        usage_case{"a_rank_in_words",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: PMI_RANK='one' is not a number",
+                   {"PMI_RANK=one", "PMI_SIZE=2", "SLURM_PROCID=0", "SLURM_NTASKS=1"}},
+        usage_case{"a_negative_rank",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: SLURM_PROCID='-1' is not a number",
+                   {"SLURM_PROCID=-1", "SLURM_NTASKS=2"}},
+        usage_case{"a_size_of_none",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: PMI_SIZE='0' is not a number of processes",
+                   {"PMI_RANK=0", "PMI_SIZE=0"}},
+        usage_case{"a_launcher_size_past_64_bits",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: WENJIAN_PARTS='18446744073709551616' is not a number of "
+                   "processes",
+                   {"JOB_COMPLETION_INDEX=0", "WENJIAN_PARTS=18446744073709551616"}},
+        usage_case{"an_indexed_job_without_its_count",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: WENJIAN_PARTS is not set, beside JOB_COMPLETION_INDEX='3'",
+                   {"JOB_COMPLETION_INDEX=3"}},
+        // A PMIx launcher inside a Slurm batch step: its rank is not the step's, whose size
+        // would be the wrong one.
+        usage_case{"a_pmix_rank_beside_another_launchers_rank",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: PMIX_RANK='2' comes with no size from its launcher "
+                   "(SLURM_PROCID is '0'); give --part K/M",
+                   {"PMIX_RANK=2", "SLURM_PROCID=0", "SLURM_NTASKS=1"}},
+        usage_case{"a_pmix_rank_alone",
+                   {"--part", "launcher", "2", "3", "t/"},
+                   "--part launcher: PMIX_RANK='0' comes with no size from its launcher "
+                   "(SLURM_PROCID is not set); give --part K/M",
+                   {"PMIX_RANK=0"}},
         usage_case{"files_in_words",
                    {"--files", "4Q", "2", "3", "t/"},
                    "cannot read --files: '4Q' is not a whole number from 0 to "
@@ -422,7 +454,8 @@ TEST_F(command_line_test, a_tree_whose_files_do_not_fit_their_bytes_is_refused) 
   EXPECT_EQ(small.free_inodes(), 999u);
 }
 
-// --part launcher reads the first launcher whose rank is set; each run names its part.
+// --part launcher reads the first launcher whose rank is set, the one nearest the process
+// before those that started its launcher; each run names its part.
 struct launcher_case {
   const char* name;
   std::vector<std::string> environment;
@@ -445,9 +478,28 @@ INSTANTIATE_TEST_SUITE_P(
         launcher_case{"open_mpi", {"OMPI_COMM_WORLD_RANK=2", "OMPI_COMM_WORLD_SIZE=3"}, "part 3/3"},
         launcher_case{"mpich", {"PMI_RANK=0", "PMI_SIZE=2"}, "part 1/2"},
         launcher_case{"slurm", {"SLURM_PROCID=4", "SLURM_NTASKS=5"}, "part 5/5"},
-        launcher_case{"mpi_under_slurm",
+        launcher_case{
+            "srun_with_pmix", {"PMIX_RANK=3", "SLURM_PROCID=3", "SLURM_NTASKS=4"}, "part 4/4"},
+        launcher_case{
+            "kubernetes_indexed_job", {"JOB_COMPLETION_INDEX=6", "WENJIAN_PARTS=7"}, "part 7/7"},
+        launcher_case{"open_mpi_with_its_pmix_under_slurm",
+                      {"OMPI_COMM_WORLD_RANK=1", "OMPI_COMM_WORLD_SIZE=3", "PMIX_RANK=1",
+                       "SLURM_PROCID=0", "SLURM_NTASKS=1"},
+                      "part 2/3"},
+        launcher_case{"mpich_under_slurm",
                       {"SLURM_PROCID=0", "SLURM_NTASKS=1", "PMI_RANK=1", "PMI_SIZE=2"},
-                      "part 2/2"}),
+                      "part 2/2"},
+        launcher_case{
+            "open_mpi_before_mpich",
+            {"PMI_RANK=0", "PMI_SIZE=2", "OMPI_COMM_WORLD_RANK=2", "OMPI_COMM_WORLD_SIZE=4"},
+            "part 3/4"},
+        launcher_case{
+            "slurm_in_a_kubernetes_job",
+            {"JOB_COMPLETION_INDEX=0", "WENJIAN_PARTS=3", "SLURM_PROCID=1", "SLURM_NTASKS=2"},
+            "part 2/2"},
+        launcher_case{"mpich_in_a_kubernetes_job",
+                      {"JOB_COMPLETION_INDEX=4", "PMI_RANK=0", "PMI_SIZE=3"},
+                      "part 1/3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

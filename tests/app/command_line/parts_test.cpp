@@ -158,6 +158,28 @@ TEST_F(command_line_test, mpirun_with_four_processes_makes_every_folder_once) {
   expect_parts_make_the_tree_once(parts, names(), whole_tree("t/", 4, 3), 4);
 }
 
+// mpirun inside a Slurm batch step: every process inherits the step's SLURM_PROCID and
+// SLURM_NTASKS, and takes its share from the MPI rank mpirun gave it.
+TEST_F(command_line_test, mpirun_inside_a_slurm_batch_step_shares_by_the_mpi_rank) {
+  const auto mpirun = on_path("mpirun");
+  if (mpirun.empty()) GTEST_SKIP() << "mpirun is not installed (Debian package openmpi-bin)";
+  testing::set_environment({"SLURM_PROCID=0", "SLURM_NTASKS=1"});
+  std::vector<std::string> arguments = {"--oversubscribe", "-n", "3"};
+  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  arguments.insert(arguments.end(),
+                   {testing::wenjian_program, "--stats", "--part", "launcher", "2", "3", "t/"});
+  const auto result = run(mpirun, arguments);
+  ASSERT_EQ(result.status, 0) << result.standard_error;
+  std::vector<std::string> parts;
+  std::istringstream lines(result.standard_output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("part ")) parts.push_back(line.substr(0, 9));
+  }
+  std::sort(parts.begin(), parts.end());
+  EXPECT_THAT(parts, ElementsAre("part 1/3:", "part 2/3:", "part 3/3:")) << result.standard_output;
+  EXPECT_EQ(names(), whole_tree("t/", 2, 3));
+}
+
 // Four processes under mpirun with files in every folder, those of the shared top layer too:
 // each file is made by one process alone, found by none, and holds its content.
 TEST_F(command_line_test, mpirun_with_four_processes_makes_every_file_once) {

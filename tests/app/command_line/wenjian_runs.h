@@ -60,8 +60,9 @@ class command_line_test : public programs_in_a_folder {
  protected:
   void SetUp() override {
     // A test run from inside a launcher must not see its ranks.
-    for (const char* variable : {"OMPI_COMM_WORLD_RANK", "OMPI_COMM_WORLD_SIZE", "PMI_RANK",
-                                 "PMI_SIZE", "SLURM_PROCID", "SLURM_NTASKS"}) {
+    for (const char* variable :
+         {"OMPI_COMM_WORLD_RANK", "OMPI_COMM_WORLD_SIZE", "PMI_RANK", "PMI_SIZE", "PMIX_RANK",
+          "SLURM_PROCID", "SLURM_NTASKS", "JOB_COMPLETION_INDEX", "WENJIAN_PARTS"}) {
       ::unsetenv(variable);
     }
   }
