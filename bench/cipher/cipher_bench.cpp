@@ -16,6 +16,7 @@
 
 #include "jami/envelope.h"
 #include "jami/kernels/kernels.h"
+#include "support/rate_reporter.h"
 
 namespace {
 
@@ -166,19 +167,6 @@ void from_hex_bench(benchmark::State& state, const gongjv::detail::cipher_kernel
 // --- the ratio table
 // ------------------------------------------------------------------------------
 
-// Remembers every run's bytes per second under its name, and prints the usual lines too.
-class recording_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) rates[run.benchmark_name()] = rate->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 // One line per figure: its GB/s and its ratio to each named peer of the same size.
 void print_ratios(const std::map<std::string, double>& rates) {
   const auto rate = [&](const std::string& name) {
@@ -251,7 +239,7 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  recording_reporter reporter;
+  rate_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nGB/s and ratios, one core, in one run:\n");
   print_ratios(reporter.rates);

@@ -12,6 +12,7 @@
 
 #include "folders/content.h"
 #include "platform/sha256.h"
+#include "support/rate_reporter.h"
 
 namespace {
 
@@ -63,18 +64,6 @@ void fill_and_hash_bench(benchmark::State& state, std::size_t size) {
   count_bytes(state, size);
 }
 
-class recording_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) rates[run.benchmark_name()] = rate->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +75,7 @@ int main(int argc, char** argv) {
                                  size.bytes);
   }
   benchmark::Initialize(&argc, argv);
-  recording_reporter reporter;
+  rate_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf(
       "\nGB/s and ratios to memcpy, one core, in one run (goal: fill_content at least "

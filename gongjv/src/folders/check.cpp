@@ -297,20 +297,10 @@ class checker {
     return (depth == 0 ? check_.prefix : std::string()) + 'w' + in_str(index);
   }
 
-  // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it
-  // holds but parent, to open them again by name when it comes back to them, and tries again.
   open_folder* open_child(open_folder& parent, const std::string& name,
                           platform::folder_failure& why) {
-    open_folder* folder = platform::open_folder_in(parent, name, why);
-    if (folder || why.error != std::errc::too_many_files_open) return folder;
-    bool let_go = false;
-    for (auto& level : stack_) {
-      if (level.folder && level.folder != &parent && level.folder != check_.base) {
-        close(level);
-        let_go = true;
-      }
-    }
-    return let_go ? platform::open_folder_in(parent, name, why) : nullptr;
+    return folders::open_child(
+        parent, name, check_.base, stack_, [this](auto& level) { close(level); }, why);
   }
 
   // Looks into the folder, which is closed unless it went on the stack.

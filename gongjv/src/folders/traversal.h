@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folders/tree_shape.h"
+#include "platform/folders.h"
 
 namespace gongjv::folders {
 
@@ -73,5 +74,24 @@ struct walk_plan {
 };
 void share_walk(walk_threads& threads, const tree_shape& shape, const tree_part& part,
                 unsigned jobs_asked, const walk_plan& plan);
+
+// Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds on
+// its stack but parent and base (close(level) closes one), to open them again by name when it
+// comes back to them, and tries once more.
+template <typename Stack, typename Close>
+platform::open_folder* open_child(platform::open_folder& parent, const std::string& name,
+                                  const platform::open_folder* base, Stack& stack, Close&& close,
+                                  platform::folder_failure& why) {
+  platform::open_folder* folder = platform::open_folder_in(parent, name, why);
+  if (folder || why.error != std::errc::too_many_files_open) return folder;
+  bool let_go = false;
+  for (auto& level : stack) {
+    if (level.folder && level.folder != &parent && level.folder != base) {
+      close(level);
+      let_go = true;
+    }
+  }
+  return let_go ? platform::open_folder_in(parent, name, why) : nullptr;
+}
 
 }  // namespace gongjv::folders

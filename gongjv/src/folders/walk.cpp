@@ -383,20 +383,10 @@ class walker {
     return false;
   }
 
-  // Child name of parent, opened. Out of descriptors, the thread lets go of the folders it holds
-  // but parent, to open them again by name when it comes back to them, and tries once more.
   open_folder* open_child(open_folder& parent, const std::string& name,
                           platform::folder_failure& why) {
-    open_folder* folder = platform::open_folder_in(parent, name, why);
-    if (folder || why.error != std::errc::too_many_files_open) return folder;
-    bool let_go = false;
-    for (auto& level : stack_) {
-      if (level.folder && level.folder != &parent && level.folder != walk_.base) {
-        close(level);
-        let_go = true;
-      }
-    }
-    return let_go ? platform::open_folder_in(parent, name, why) : nullptr;
+    return folders::open_child(
+        parent, name, walk_.base, stack_, [this](auto& level) { close(level); }, why);
   }
 
   // The folder at depth opened from the location's folder by its names (the base at 0).
