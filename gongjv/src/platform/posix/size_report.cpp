@@ -1,6 +1,5 @@
 #include "platform/posix/size_report.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "platform/posix/descriptors.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/terminal_answers.h"
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -46,22 +46,6 @@ bool find_answer(std::string_view read, int& rows, int& columns) {
   return false;
 }
 
-bool wait_for_answer(int& rows, int& columns) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  std::string read;
-  char bytes[256];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return false;
-    const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (count <= 0) return false;
-    read.append(bytes, static_cast<std::size_t>(count));
-    if (find_answer(read, rows, columns)) return true;
-  }
-}
-
 }  // namespace
 
 bool ask_text_area_size(int& rows, int& columns) {
@@ -69,10 +53,7 @@ bool ask_text_area_size(int& rows, int& columns) {
   if (!input_is_terminal() || isatty(STDOUT_FILENO) != 1 || tcgetattr(STDIN_FILENO, &found) != 0) {
     return false;
   }
-  termios quiet = found;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
+  const termios quiet = posix::answer_mode(found);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return false;
   // Input typed ahead is the program's: reading past it for the answer would lose it.
   int waiting = 0;
@@ -82,8 +63,12 @@ bool ask_text_area_size(int& rows, int& columns) {
   }
   flush_output();
   constexpr std::string_view question = "\x1b[18t";
-  const bool answered = posix::write_whole(STDOUT_FILENO, question.data(), question.size()) == 0 &&
-                        wait_for_answer(rows, columns);
+  const bool answered =
+      posix::write_whole(STDOUT_FILENO, question.data(), question.size()) == 0 &&
+      posix::read_answer(patience, [&, read = std::string()](std::string_view piece) mutable {
+        read.append(piece);
+        return find_answer(read, rows, columns);
+      });
   tcsetattr(STDIN_FILENO, TCSANOW, &found);
   return answered;
 }

@@ -21,6 +21,7 @@
 #include "platform/posix/descriptors.h"
 #include "platform/posix/foreground.h"
 #include "platform/posix/size_report.h"
+#include "platform/posix/terminal_answers.h"
 #include "platform/posix/terminal_description.h"
 #include "platform/posix/utf8_probe.h"
 
@@ -290,20 +291,13 @@ void read_waiting_input() {
 // a moment from a terminal that does not answer.
 void wait_for_status_report() {
   constexpr std::string_view report = "\x1b[0n";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   std::string tail;  // the last bytes read, where a report cut by a read is found whole
-  char bytes[256];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
-    const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (count <= 0) return;
-    tail.append(bytes, static_cast<std::size_t>(count));
-    if (tail.find(report) != std::string::npos) return;
+  posix::read_answer(std::chrono::milliseconds(300), [&](std::string_view piece) {
+    tail.append(piece);
+    if (tail.find(report) != std::string::npos) return true;
     tail.erase(0, tail.size() > report.size() ? tail.size() - report.size() : 0);
-  }
+    return false;
+  });
 }
 
 }  // namespace

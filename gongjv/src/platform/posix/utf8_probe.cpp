@@ -1,6 +1,5 @@
 #include "platform/posix/utf8_probe.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/posix/descriptors.h"
+#include "platform/posix/terminal_answers.h"
 
 namespace gongjv::platform::posix {
 namespace {
@@ -51,20 +51,6 @@ bool can_be_asked() {
          tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-void read_answers(position_reports& reports) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  char bytes[256];
-  while (reports.found().size() < 2) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (left.count() <= 0 || poll(&input, 1, static_cast<int>(left.count())) <= 0) return;
-    const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (count <= 0) return;
-    reports.feed({bytes, static_cast<std::size_t>(count)});
-  }
-}
-
 struct probe_outcome {
   bool decodes_utf8 = true;
   std::string typed;
@@ -79,15 +65,17 @@ probe_outcome ask() {
   sigemptyset(&keyboard);
   for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP}) sigaddset(&keyboard, signal);
   pthread_sigmask(SIG_BLOCK, &keyboard, &before);
-  termios quiet = found;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 1;
-  quiet.c_cc[VTIME] = 0;
+  const termios quiet = answer_mode(found);
   position_reports reports;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) {
     std::fflush(stdout);
     const std::string question = std::string(request).append(probe).append(request);
-    if (write_whole(STDOUT_FILENO, question.data(), question.size()) == 0) read_answers(reports);
+    if (write_whole(STDOUT_FILENO, question.data(), question.size()) == 0) {
+      read_answer(patience, [&](std::string_view piece) {
+        reports.feed(piece);
+        return reports.found().size() >= 2;
+      });
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &found);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
