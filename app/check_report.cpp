@@ -33,7 +33,8 @@ std::string found_there(const gongjv::tree_difference& found) {
     case kind::wrong_kind:
       return ": " + found.kind_found + ", not a " + (folder ? "folder" : "file");
     case kind::wrong_size:
-      return ": " + plural(found.size_found, "byte", "bytes");
+      return ": " + plural(found.size_found, "byte", "bytes") + ", not " +
+             std::to_string(found.size_due);
     case kind::wrong_content:
       return ": differs from byte " + std::to_string(found.first_offset) + " on";
     case kind::unreadable:

@@ -123,8 +123,8 @@ tree_difference difference_of(kind what) {
 tree_difference found_kind(const char* there) {
   return {kind::wrong_kind, {}, there, 0, 0, {}};
 }
-tree_difference found_size(unsigned long long size) {
-  return {kind::wrong_size, {}, {}, size, 0, {}};
+tree_difference found_size(unsigned long long size, unsigned long long due) {
+  return {kind::wrong_size, {}, {}, size, 0, {}, due};
 }
 tree_difference found_unreadable(std::string reason) {
   return {kind::unreadable, {}, {}, 0, 0, std::move(reason)};
@@ -438,7 +438,7 @@ class checker {
     if (!opened.regular) {
       difference = found_kind(kind_name(entry_kind::other, false));
     } else if (opened.size != size) {
-      difference = found_size(opened.size);
+      difference = found_size(opened.size, size);
     } else {
       difference = compare_content(opened.f, key, size);
     }
@@ -474,7 +474,7 @@ class checker {
                                at + static_cast<std::uint64_t>(differs.first - found_.begin()),
                                {}};
       }
-      if (got < wanted) return found_size(at + got);
+      if (got < wanted) return found_size(at + got, size);
       at += got;
     }
     return std::nullopt;

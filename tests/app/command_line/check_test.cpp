@@ -110,7 +110,7 @@ TEST_F(check_command_test, names_the_files_that_differ_with_what_they_hold) {
             "1 missing file:\n"
             "  t/w2/w2/f1\n"
             "1 file of the wrong size:\n"
-            "  t/w1/f2: 1000 bytes\n"
+            "  t/w1/f2: 1000 bytes, not 1024\n"
             "1 file of the wrong content:\n"
             "  t/w2/w1/f3: differs from byte 513 on\n"
             "checked 6 folders, 17 files, 16384 bytes: 3 differences\n");

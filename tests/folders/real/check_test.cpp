@@ -158,6 +158,7 @@ TEST_F(check_test, a_changed_byte_is_found_at_its_offset) {
   ASSERT_EQ(check.examples.size(), 1u);
   EXPECT_EQ(check.examples[0].kind, kind::wrong_size);
   EXPECT_EQ(check.examples[0].size_found, 1000u);
+  EXPECT_EQ(check.examples[0].size_due, 300000u);
 }
 
 // Many differences: the same counts and the same first ten of each kind, in the tree's order,
