@@ -113,15 +113,18 @@ void share_walk(walk_threads& walk, const tree_shape& shape, const tree_part& pa
       return subtree{depth, taken, limit};
     };
     const auto work = [&] { walk.guarded([&] { plan.each_thread(take); }); };
+    // A share may have no folder of a layer (more shares than folders): its thread looks and
+    // finds nothing.
     const auto wanted = static_cast<unsigned>(std::min<wide>(asked, to - from));
+    const unsigned starting = std::max(1u, std::min(jobs, wanted));
     // A task limit, or an address space too small for another stack, leaves the walk to the
     // threads that could be started. Nothing is allocated while they run unjoined: an
     // exception then would end the process.
     std::vector<std::thread> threads;
     std::error_code not_started;
     try {
-      threads.reserve(std::min(jobs, wanted) - 1);
-      while (threads.size() + 1 < std::min(jobs, wanted)) threads.emplace_back(work);
+      threads.reserve(starting - 1);
+      while (threads.size() + 1 < starting) threads.emplace_back(work);
     } catch (const std::system_error& error) {
       not_started = error.code();
     } catch (const std::bad_alloc&) {
