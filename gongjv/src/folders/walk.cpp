@@ -264,7 +264,7 @@ class walker {
       if (walk_.stop.load(std::memory_order_relaxed)) return;
       const std::string path = file_path(folder_path, index);
       const auto key = key_of_file(files.seed, path);
-      const auto size = size_of_file(key, files.smallest, std::max(files.smallest, files.largest));
+      const auto size = size_of_file(key, files.smallest, files.largest);
       const std::string name = file_path({}, index);
       if (walk_.mode == walk_mode::count) {
         look_at(folder, names, name, size);
