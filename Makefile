@@ -2,15 +2,16 @@
 # otherwise named with the exact apt-get line to run.
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
                    libgcrypt20-dev libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin locales \
-                   zstd
+                   zstd gettext
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest xvfb xauth \
-                    bsdutils libgcrypt-mingw-w64-dev
+                    bsdutils libgcrypt-mingw-w64-dev gettext
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
-                    bsdutils dpkg-dev
+                    bsdutils dpkg-dev gettext
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \
                   openssh-client sshfs fsmark
-FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev libgcrypt20-dev
+FUZZ_PACKAGES := cmake ninja-build clang libclang-rt-dev unicode-data libncurses-dev libgcrypt20-dev \
+                 gettext
 PACKAGE_CHECK_PACKAGES := $(NATIVE_PACKAGES) help2man dpkg-dev file lintian man-db binutils
 
 .PHONY: run test clang-test sanitize-test tsan-test windows-test aarch64-test bench fuzz \

@@ -11,7 +11,10 @@
 #include "output.h"
 #include "progress.h"
 #include "shown.h"
+#include "translation.h"
 #include "tree.h"
+
+using gongjv::detail::tr_text;
 
 namespace {
 
@@ -34,7 +37,9 @@ bool write_manifest(const command_line& command, const gongjv::tree_shape& shape
 
 int usage_error(const std::string& message) {
   complain(message);
-  std::cerr << usage_line << "Try 'wenjian --help' for more information.\n" << std::flush;
+  std::cerr << std::string(usage_line) + tr_text("Try 'wenjian --help' for more information.") +
+                   '\n'
+            << std::flush;
   return wrong_usage;
 }
 

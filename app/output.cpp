@@ -4,10 +4,17 @@
 #include <cstring>
 #include <iostream>
 
+#include "translation.h"
+
+using gongjv::detail::fill;
+using gongjv::detail::system_reason;
+using gongjv::detail::tr_text;
+
 bool say(std::string_view text) {
   if (!std::cout) return false;
   if (std::cout << text << std::flush) return true;
-  complain(std::string("cannot write standard output: ") + std::strerror(errno));
+  complain(
+      fill(tr_text("cannot write standard output: %s"), {system_reason(std::strerror(errno))}));
   return false;
 }
 
