@@ -165,7 +165,7 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const bool with_files = room.files != folder_count(0);
   if (!room.fits) {
     // Refused for its bytes when its inodes would fit.
-    if (room.byte_room && (!room.needed || *room.needed <= room.room || room.room == 0) &&
+    if (room.byte_room && (!room.needed || !room.inode_room || *room.needed <= *room.inode_room) &&
         (!room.bytes || *room.bytes > *room.byte_room)) {
       complain(byte_refusal(room.bytes, *room.byte_room));
     } else {

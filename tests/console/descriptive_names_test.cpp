@@ -13,8 +13,22 @@ namespace {
 std::string shown(bool answer) {
   return answer ? "true" : "false";
 }
+// A pair and the struct that names its two values read alike when the values are in the order
+// the pair has them.
+std::string shown(long long first, long long second) {
+  return std::to_string(first) + "," + std::to_string(second);
+}
 std::string shown(const pair_result& answer) {
-  return std::to_string(answer.first) + "," + std::to_string(answer.second);
+  return shown(answer.first, answer.second);
+}
+std::string shown(const column_range& answer) {
+  return shown(answer.first, answer.last);
+}
+std::string shown(const position& answer) {
+  return shown(answer.row, answer.column);
+}
+std::string shown(const rows_and_columns& answer) {
+  return shown(answer.rows, answer.columns);
 }
 template <class Call>
 std::string none(Call call) {
@@ -85,6 +99,8 @@ TEST_F(descriptive_names, do_what_the_short_names_do) {
        [] { return shown(mouse_position(true, true)); }},
       {"GetActiveWindowSize", [] { return shown(GetActiveWindowSize()); },
        [] { return shown(active_window_size()); }},
+      {"console_size", [] { return shown(console_size()); },
+       [] { return shown(text_area_size()); }},
       {"pdbj", [] { return shown(pdbj(3, 4, 4, 6, 10, "abc")); },
        [] { return shown(hover_button(3, 4, 4, 6, 10, "abc")); }},
       {"pddj_zj", [] { return shown(pddj_zj(3, 10, "ab")); },

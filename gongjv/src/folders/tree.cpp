@@ -210,6 +210,7 @@ tree_room check_tree_room(const tree_shape& shape, const tree_share& share) {
                   0,
                   alone(shape) ? 0 : folders::part_files(shape, part),
                   alone(shape) ? 0 : most_bytes(shape, part),
+                  std::nullopt,
                   std::nullopt};
   check.needed = check.files ? add(check.needed, *check.files) : std::nullopt;
   // Counted only when the tree looks too big at first sight: a run over a tree that is partly or
@@ -224,6 +225,7 @@ tree_room check_tree_room(const tree_shape& shape, const tree_share& share) {
   };
   if (const auto room = free_inodes(first_folder(shape))) {
     check.room = *room;
+    check.inode_room = room;
     if (!check.needed || *check.needed > check.room) {
       const auto& found = census();
       check.fits = !alone(shape) && folders && check.files &&

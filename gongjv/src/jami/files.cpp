@@ -236,8 +236,8 @@ failure out_of_memory(std::string_view text, const std::exception& error) {
           std::make_error_code(std::errc::not_enough_memory)};
 }
 
-failure encrypt_file(const std::string& input_path, const std::string& output_path,
-                     for_terminal allowed = for_terminal::anything) noexcept {
+failure encrypt_whole_file(const std::string& input_path, const std::string& output_path,
+                           for_terminal allowed = for_terminal::anything) noexcept {
   try {
     if (allowed == for_terminal::nothing && platform::stream_descriptor(output_path)) {
       // Held by the process, never closed: looking opens nothing.
@@ -254,8 +254,8 @@ failure encrypt_file(const std::string& input_path, const std::string& output_pa
   }
 }
 
-failure decrypt_file(const std::string& input_path, const std::string& output_path,
-                     for_terminal allowed = for_terminal::anything) noexcept {
+failure decrypt_whole_file(const std::string& input_path, const std::string& output_path,
+                           for_terminal allowed = for_terminal::anything) noexcept {
   try {
     file_content content;
     if (auto failed = read_input(input_path, 0, content, decrypting)) return failed;
@@ -321,21 +321,21 @@ const std::error_category& file_error_category() noexcept {
 }
 
 bool jami::encryptFile(const std::string& input_path, const std::string& output_path) {
-  return reported(encrypt_file(input_path, output_path));
+  return reported(encrypt_whole_file(input_path, output_path));
 }
 
 bool jami::decryptFile(const std::string& input_path, const std::string& output_path) {
-  return reported(decrypt_file(input_path, output_path));
+  return reported(decrypt_whole_file(input_path, output_path));
 }
 
 bool jami::encryptFile(const std::string& input_path, const std::string& output_path,
                        std::error_code& error, std::error_code& system_error) noexcept {
-  return handed_back(encrypt_file(input_path, output_path), error, system_error);
+  return handed_back(encrypt_whole_file(input_path, output_path), error, system_error);
 }
 
 bool jami::decryptFile(const std::string& input_path, const std::string& output_path,
                        std::error_code& error, std::error_code& system_error) noexcept {
-  return handed_back(decrypt_file(input_path, output_path), error, system_error);
+  return handed_back(decrypt_whole_file(input_path, output_path), error, system_error);
 }
 
 bool jami::encryptFile(const std::string& input_path, const std::string& output_path,
@@ -353,15 +353,15 @@ bool jami::decryptFile(const std::string& input_path, const std::string& output_
 detail::file_command_outcome detail::encrypt_file_for_command(const std::string& input_path,
                                                               const std::string& output_path,
                                                               bool force) {
-  return command_outcome(encrypt_file(input_path, output_path,
-                                      force ? for_terminal::anything : for_terminal::nothing));
+  return command_outcome(encrypt_whole_file(
+      input_path, output_path, force ? for_terminal::anything : for_terminal::nothing));
 }
 
 detail::file_command_outcome detail::decrypt_file_for_command(const std::string& input_path,
                                                               const std::string& output_path,
                                                               bool force) {
-  return command_outcome(
-      decrypt_file(input_path, output_path, force ? for_terminal::anything : for_terminal::text));
+  return command_outcome(decrypt_whole_file(input_path, output_path,
+                                            force ? for_terminal::anything : for_terminal::text));
 }
 
 bool jami::isEncryptedFileValid(const std::string& path) noexcept {

@@ -9,7 +9,7 @@ namespace {
 
 // A text that does not decrypt has no plain text to give back, and an empty one would pass
 // for success: the process ends, saying why, with a status that reads as failure.
-std::string decrypt_or_exit(const std::string& hex) {
+std::string plain_or_exit(const std::string& hex) {
   std::string plain = jami::decryptFromHex(hex);
   if (plain.empty()) {
     detail::emit_message("jami: 无法解密: 文本不是有效的密文\n");
@@ -41,15 +41,15 @@ bool jami::pdjiemi(std::string hex) const {
 }
 
 std::string jami::jiemi() const {
-  return decrypt_or_exit(text);
+  return plain_or_exit(text);
 }
 
 std::string jami::jiemi(std::string hex) const {
-  return decrypt_or_exit(hex);
+  return plain_or_exit(hex);
 }
 
 void jami::jiemi_zj() {
-  text = decrypt_or_exit(text);
+  text = plain_or_exit(text);
 }
 
 }  // namespace gongjv

@@ -189,6 +189,11 @@ TEST_P(room_test, counts_what_the_tree_still_needs) {
   EXPECT_THAT(calls(), Contains("free_inodes " + native(param.measured)));
   EXPECT_EQ(check.total, param.total) << "counted alike whether the file system says or not";
   EXPECT_EQ(check.room, param.free_inodes.value_or(0));
+  // The library's own result tells a file system with no free inode from one that does not say.
+  const gongjv::tree_room room =
+      gongjv::check_tree_room({param.depth, param.per_folder, native(param.location)});
+  EXPECT_EQ(room.inode_room, param.free_inodes);
+  EXPECT_EQ(room.room, param.free_inodes.value_or(0));
 }
 
 const std::set<std::string> two_by_three = {
