@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <gongjv>
 #include <mutex>
 #include <string>
@@ -135,7 +134,7 @@ tree_difference found_unreadable(std::string reason) {
 // the stack, so that a chain of single folders holds one handle.
 class checker {
  public:
-  explicit checker(check_state& check) : check_(check), expected_(chunk), found_(chunk) {}
+  explicit checker(check_state& check) : check_(check), found_(chunk) {}
   checker(const checker&) = delete;
   checker& operator=(const checker&) = delete;
   ~checker() {
@@ -221,7 +220,7 @@ class checker {
   std::vector<int> names_;  // the index of each folder from the first layer down to the one at hand
   std::vector<level> stack_;
   std::vector<std::pair<std::string, entry_kind>> listed_;
-  std::vector<char> expected_, found_;
+  std::vector<char> found_;
   unsigned open_ = 0;
   unsigned long long folders_ = 0, files_ = 0, bytes_ = 0;
 
@@ -463,17 +462,8 @@ class checker {
         got += read.count;
       }
       bytes_ += got;
-      folders::fill_content(key, at, expected_.data(), got);
-      if (std::memcmp(expected_.data(), found_.data(), got) != 0) {
-        const auto differs = std::mismatch(found_.begin(), found_.begin() + static_cast<long>(got),
-                                           expected_.begin());
-        return tree_difference{kind::wrong_content,
-                               {},
-                               {},
-                               0,
-                               at + static_cast<std::uint64_t>(differs.first - found_.begin()),
-                               {}};
-      }
+      const std::size_t same = folders::matching_bytes(key, at, found_.data(), got);
+      if (same != got) return tree_difference{kind::wrong_content, {}, {}, 0, at + same, {}};
       if (got < wanted) return found_size(at + got, size);
       at += got;
     }

@@ -1,9 +1,11 @@
 #include "folders/content.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <gongjv>
+#include <vector>
+
+#include "folders/content_kernels.h"
 
 namespace gongjv::folders {
 
@@ -11,36 +13,12 @@ namespace {
 
 __extension__ typedef unsigned __int128 wide;
 
-// An odd multiplier and the constants of a 64-bit finalizer whose outputs pass for random.
-constexpr std::uint64_t golden = 0x9e3779b97f4a7c15;
-constexpr std::uint64_t mix_one = 0xbf58476d1ce4e5b9;
-constexpr std::uint64_t mix_two = 0x94d049bb133111eb;
-
 constexpr std::uint64_t mixed(std::uint64_t x) {
   x ^= x >> 30;
   x *= mix_one;
   x ^= x >> 27;
   x *= mix_two;
   return x ^ (x >> 31);
-}
-
-// Word index of a file's content. Both halves of the key enter, the second past a multiply, so
-// that no two keys give content shifted or permuted against each other.
-inline std::uint64_t content_word(const file_key& key, std::uint64_t index) {
-  std::uint64_t x = (index * golden) ^ key.low;
-  x ^= x >> 32;
-  x *= mix_one;
-  x ^= key.high;
-  x ^= x >> 29;
-  x *= mix_two;
-  return x ^ (x >> 32);
-}
-
-inline void store_word(char* out, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    word = __builtin_bswap64(word);
-  }
-  std::memcpy(out, &word, sizeof word);
 }
 
 // Fixed point with 62 fractional bits: 1 is one_fixed, and values below 4 fit.
@@ -145,14 +123,35 @@ void fill_content(const file_key& key, std::uint64_t offset, char* out, std::siz
     size -= bytes;
   }
   const std::size_t words = size / 8;
-  for (std::size_t i = 0; i < words; ++i) store_word(out + 8 * i, content_word(key, index + i));
-  out += 8 * words;
-  size -= 8 * words;
-  if (size != 0) {
+  fastest_content_kernels().fill(key, index, out, words);
+  if (size % 8 != 0) {
     char word[8];
     store_word(word, content_word(key, index + words));
-    std::memcpy(out, word, size);
+    std::memcpy(out + 8 * words, word, size % 8);
   }
+}
+
+std::size_t matching_bytes(const file_key& key, std::uint64_t offset, const char* data,
+                           std::size_t size) {
+  // The bytes at from of a word cut by the offset or the end, against the word's from skip on.
+  const auto partial = [&](const char* from, std::uint64_t index, std::size_t skip,
+                           std::size_t bytes) {
+    char word[8];
+    store_word(word, content_word(key, index));
+    return static_cast<std::size_t>(std::mismatch(from, from + bytes, word + skip).first - from);
+  };
+  std::uint64_t index = offset / 8;
+  std::size_t head = 0;
+  if (const std::size_t skip = offset % 8; skip != 0 && size != 0) {
+    head = std::min(size, 8 - skip);
+    if (const std::size_t same = partial(data, index++, skip, head); same != head) return same;
+  }
+  const char* const words_at = data + head;
+  const std::size_t words = (size - head) / 8;
+  const std::size_t same = fastest_content_kernels().matching(key, index, words_at, words);
+  if (same != words) return head + 8 * same + partial(words_at + 8 * same, index + same, 0, 8);
+  const std::size_t rest = (size - head) % 8;
+  return size - rest + partial(words_at + 8 * words, index + words, 0, rest);
 }
 
 std::uint64_t size_of_file(const file_key& key, std::uint64_t smallest, std::uint64_t largest) {
@@ -167,6 +166,51 @@ std::uint64_t size_of_file(const file_key& key, std::uint64_t smallest, std::uin
   if (high - low < std::uint64_t{1} << 20) return smallest + draw % (largest - smallest + 1);
   const wide size = exp2_fixed(low + draw % (high - low)) - 1;
   return static_cast<std::uint64_t>(std::clamp<wide>(size, smallest, largest));
+}
+
+namespace {
+
+void scalar_fill(const file_key& of, std::uint64_t index, char* out, std::size_t words) {
+  const file_key key = of;  // out may alias it for all the compiler knows
+  for (std::size_t i = 0; i < words; ++i) store_word(out + 8 * i, content_word(key, index + i));
+}
+
+std::size_t scalar_matching(const file_key& key, std::uint64_t index, const char* data,
+                            std::size_t words) {
+  for (std::size_t i = 0; i < words; ++i) {
+    if (load_word(data + 8 * i) != content_word(key, index + i)) return i;
+  }
+  return words;
+}
+
+// Slowest first.
+std::vector<const content_kernels*> detect() {
+  std::vector<const content_kernels*> found{&scalar_content_kernels};
+#ifdef GONGJV_X86_64_KERNELS
+  // The first caller may be a static constructor that runs before the CPU is identified.
+  __builtin_cpu_init();
+  if (avx2_content_kernels.runs_here()) found.push_back(&avx2_content_kernels);
+#endif
+  return found;
+}
+
+const std::vector<const content_kernels*>& runnable() {
+  static const std::vector<const content_kernels*> kernels = detect();
+  return kernels;
+}
+
+}  // namespace
+
+const content_kernels scalar_content_kernels{"scalar", scalar_fill, scalar_matching,
+                                             [] { return true; }};
+
+std::span<const content_kernels* const> runnable_content_kernels() {
+  return runnable();
+}
+
+const content_kernels& fastest_content_kernels() {
+  static const content_kernels& fastest = *runnable().back();
+  return fastest;
 }
 
 }  // namespace gongjv::folders

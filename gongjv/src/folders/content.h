@@ -21,6 +21,11 @@ file_key key_of_file(std::uint64_t seed, std::string_view path);
 // in chunks.
 void fill_content(const file_key& key, std::uint64_t offset, char* out, std::size_t size);
 
+// How many bytes of data[0, size) equal the file's bytes from offset on, before the first that
+// differs (size when none does): the check's compare, generating as it reads.
+std::size_t matching_bytes(const file_key& key, std::uint64_t offset, const char* data,
+                           std::size_t size);
+
 // The file's size in smallest..largest, log-uniform: each power of two within the range holds
 // about as many files as another (0 counts as the first).
 std::uint64_t size_of_file(const file_key& key, std::uint64_t smallest, std::uint64_t largest);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "folders/content_kernels.h"
 #include "support/temp_folder.h"
 
 namespace gongjv::folders {
@@ -76,6 +77,60 @@ TEST(Content, AnyOffsetAndSizeGiveTheBytesOfOneFillFromTheStart) {
     }
   }
   EXPECT_EQ(content(key, 2049, 2047), whole.substr(2049));
+}
+
+// Each instruction set's loops against the words' definition, over lengths that end inside a
+// vector step and at every word of one, from offsets that are not a step's multiple.
+TEST(Content, EveryKernelSetGivesTheWordsOfTheDefinition) {
+  const file_key key = key_of_file(default_tree_seed, "w3/f9");
+  for (const content_kernels* kernels : runnable_content_kernels()) {
+    for (const std::uint64_t index : {0ull, 3ull, 1ull << 61, ~0ull - 20}) {
+      for (const std::size_t words : {0, 1, 4, 5, 6, 9, 10, 11, 64, 1027}) {
+        std::string bytes(8 * words, '\0');
+        kernels->fill(key, index, bytes.data(), words);
+        std::string expected;
+        for (std::size_t i = 0; i < words; ++i) {
+          const std::uint64_t word = content_word(key, index + i);
+          for (int b = 0; b < 8; ++b) expected += static_cast<char>(word >> (8 * b));
+        }
+        ASSERT_EQ(hex(bytes), hex(expected))
+            << kernels->name << " at word " << index << ", " << words << " words";
+        EXPECT_EQ(kernels->matching(key, index, bytes.data(), words), words)
+            << kernels->name << " at word " << index << ", " << words << " words";
+      }
+    }
+  }
+}
+
+// The compare finds the first byte that differs wherever it lies: in a word cut by the offset,
+// in a vector's lanes or the word beside them, in the last word cut by the end; and only it.
+TEST(Content, MatchingBytesStopsAtTheFirstThatDiffers) {
+  const file_key key = key_of_file(default_tree_seed, "w1/w2/f3");
+  for (const content_kernels* kernels : runnable_content_kernels()) {
+    for (const std::uint64_t offset : {0, 3, 8, 4093}) {
+      const std::size_t size = 1000;
+      const std::string right = content(key, offset, size);
+      EXPECT_EQ(matching_bytes(key, offset, right.data(), size), size) << offset;
+      for (const std::size_t wrong :
+           {std::size_t{0}, std::size_t{4}, std::size_t{5}, std::size_t{39}, std::size_t{40},
+            std::size_t{517}, std::size_t{998}, size - 1}) {
+        for (const std::size_t also_wrong : {wrong, size - 1}) {
+          std::string found = right;
+          found[wrong] = static_cast<char>(found[wrong] ^ 0x10);
+          found[also_wrong] = static_cast<char>(found[also_wrong] ^ 0x01);
+          EXPECT_EQ(matching_bytes(key, offset, found.data(), size), wrong)
+              << "offset " << offset << ", byte " << wrong << " changed";
+          // Through this set's loop alone, from the word that holds the first changed byte.
+          const std::size_t head = (8 - offset % 8) % 8;
+          if (wrong < head) continue;
+          const std::size_t words = (size - head) / 8;
+          EXPECT_EQ(kernels->matching(key, (offset + head) / 8, found.data() + head, words),
+                    std::min((wrong - head) / 8, words))
+              << kernels->name << ", offset " << offset << ", byte " << wrong << " changed";
+        }
+      }
+    }
+  }
 }
 
 // A copy or backup tool must find nothing to share between two files: not the same bytes, and
