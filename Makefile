@@ -2,10 +2,10 @@
 # otherwise named with the exact apt-get line to run.
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
                    libgcrypt20-dev libbenchmark-dev tmux libvterm-dev pkgconf bsdutils strace openmpi-bin locales \
-                   zstd gettext
+                   zstd gettext python3 jq
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest xvfb xauth \
-                    bsdutils libgcrypt-mingw-w64-dev gettext
+                    bsdutils libgcrypt-mingw-w64-dev gettext python3 jq
 AARCH64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu unicode-data qemu-user googletest \
                     bsdutils dpkg-dev gettext
 BENCH_PACKAGES := $(NATIVE_PACKAGES) libssl-dev libsodium-dev openssl e2fsprogs openssh-server \

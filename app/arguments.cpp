@@ -26,6 +26,8 @@ std::string help_text() {
          "                   name what differs: missing, no part of it, of the wrong\n"
          "                   kind, size or content (status 1), or say it is exact\n"
          "  --stats          end with one line: folders made, already there, time, rate\n"
+         "  --json           with --stats, --dry-run or --check: write their results as\n"
+         "                   one JSON object on standard output, and nothing else there\n"
          "  -j, --jobs N     make the folders with N threads (1 to " +
          std::to_string(most_jobs) +
          " accepted,\n"
@@ -82,6 +84,9 @@ std::optional<unsigned long long> read_number(std::string_view word) {
 
 struct share {
   unsigned long long index = 0, count = 1;
+  // The launcher's variables it was read from; none for --part K/M.
+  const char* rank_variable = nullptr;
+  const char* size_variable = nullptr;
 };
 
 // A size: digits, then K, M or G for 1024, 1024^2 or 1024^3; nothing past 64 bits.
@@ -180,7 +185,7 @@ std::optional<share> launcher_part(std::string& error) {
               variable_shown(launcher.size, size);
       return std::nullopt;
     }
-    return share{*index, *count};
+    return share{*index, *count, launcher.rank, launcher.size};
   }
   error =
       "--part launcher: no launcher's rank in the environment (OMPI_COMM_WORLD_RANK, PMI_RANK, "
@@ -217,6 +222,10 @@ class parser {
     }
     if (command_.check && command_.dry_run)
       return {std::nullopt, "--check makes nothing already; it takes no --dry-run"};
+    if (command_.json && !command_.stats && !command_.dry_run && !command_.check)
+      return {std::nullopt, "--json needs --stats, --dry-run or --check, whose results it writes"};
+    if (command_.json && command_.manifest == "-")
+      return {std::nullopt, "--json takes standard output; give --manifest a file"};
     return operands_read(operands);
   }
 
@@ -269,6 +278,8 @@ class parser {
       command_.check = true;
     } else if (name == "--stats") {
       command_.stats = true;
+    } else if (name == "--json") {
+      command_.json = true;
     } else if (name == "-j" || name == "--jobs") {
       const auto given = value(name, attached);
       if (!given) return false;
@@ -292,6 +303,8 @@ class parser {
       command_.part_index = part->index;
       command_.part_count = part->count;
       command_.part_given = true;
+      command_.part_rank_variable = part->rank_variable ? part->rank_variable : "";
+      command_.part_size_variable = part->size_variable ? part->size_variable : "";
     } else if (name == "--files" || name == "--seed") {
       const auto given = value(name, attached);
       if (!given) return false;

@@ -22,6 +22,10 @@ struct command_line {
   unsigned long long part_index = 0;
   unsigned long long part_count = 1;
   bool part_given = false;
+  // The launcher's variables the share was read from (--part launcher); empty otherwise.
+  std::string part_rank_variable, part_size_variable;
+  // The results of --stats, --dry-run or --check as one JSON object on standard output.
+  bool json = false;
   // The files of the tree: --files, --size (4 KiB unless given), --seed, --in-every-folder.
   gongjv::tree_files files{0, false, 4096, 4096};
   // Where the manifest of the tree's files goes ("-": standard output), when asked for.

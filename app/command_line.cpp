@@ -10,6 +10,7 @@
 #include "check_report.h"
 #include "output.h"
 #include "progress.h"
+#include "results_json.h"
 #include "shown.h"
 #include "translation.h"
 #include "tree.h"
@@ -26,13 +27,25 @@ std::string manifest_refusal(const std::string& path, const std::error_code& err
   return "cannot write the manifest '" + shown(path) + "': " + error.message();
 }
 
-// Writes the manifest when asked for; false, having said why, when it could not be written.
+// Writes the manifest when asked for; false, having said why (and put it among faults), when
+// it could not be written.
 bool write_manifest(const command_line& command, const gongjv::tree_shape& shape,
-                    const gongjv::tree_options& options) {
+                    const gongjv::tree_options& options, std::vector<run_fault>& faults) {
   if (!command.manifest) return true;
   const auto error = gongjv::write_tree_manifest(shape, *command.manifest, options);
-  if (error) complain(manifest_refusal(*command.manifest, error));
+  if (error) {
+    complain(manifest_refusal(*command.manifest, error));
+    faults.push_back({*command.manifest, "manifest", error.message()});
+  }
   return !error;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int status_of(bool succeeded) {
+  return succeeded ? success : failure;
 }
 
 int usage_error(const std::string& message) {
@@ -103,8 +116,14 @@ std::string room_line(const gongjv::tree_census& census, bool with_files) {
 
 int dry_run(const command_line& command, const gongjv::tree_shape& shape,
             const gongjv::tree_share& share) {
+  const auto start = std::chrono::steady_clock::now();
   const auto census = gongjv::survey_tree(shape, share);
   const std::string prefix = part_prefix(command);
+  if (command.json) {
+    const bool ready = found_nothing_in_the_way(census, prefix) && census.fits;
+    const run_status status{status_of(ready), ready ? "ready" : "blocked"};
+    return say(dry_run_json(command, census, seconds_since(start), status)) ? status.code : failure;
+  }
   const bool with_files = census.files != folder_count(0);
   const std::string room = room_line(census, with_files);
   const std::string folders =
@@ -124,15 +143,24 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
 int check(const command_line& command, const gongjv::tree_shape& shape,
           const gongjv::tree_share& share) {
   const gongjv::tree_options options{command.jobs, share, {}};
+  const auto start = std::chrono::steady_clock::now();
   const auto result = gongjv::check_tree(shape, options);
+  const double seconds = seconds_since(start);
   if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
+  std::vector<run_fault> faults;
   if (result.refused) {
     complain(result.reason);
+    if (!command.json) return failure;
+    faults.push_back({command.location, "check", result.reason});
+    say(check_json(command, result, seconds, {failure, "failed"}, faults));
     return failure;
   }
-  const bool said = say(check_report(result, part_prefix(command)));
-  const bool manifest_written = write_manifest(command, shape, options);
-  return said && manifest_written && result.exact() ? success : failure;
+  const bool said = command.json || say(check_report(result, part_prefix(command)));
+  const bool manifest_written = write_manifest(command, shape, options, faults);
+  const int code = status_of(said && manifest_written && result.exact());
+  if (!command.json) return code;
+  const char* word = !manifest_written ? "failed" : result.exact() ? "exact" : "differs";
+  return say(check_json(command, result, seconds, {code, word}, faults)) ? code : failure;
 }
 
 // "made 1110 folders, 0 already there, in 0.012 s, 92500 folders/s"; with files "made 1110
@@ -165,15 +193,22 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const bool with_files = room.files != folder_count(0);
   if (!room.fits) {
     // Refused for its bytes when its inodes would fit.
-    if (room.byte_room && (!room.needed || !room.inode_room || *room.needed <= *room.inode_room) &&
-        (!room.bytes || *room.bytes > *room.byte_room)) {
+    const bool for_bytes = room.byte_room &&
+                           (!room.needed || !room.inode_room || *room.needed <= *room.inode_room) &&
+                           (!room.bytes || *room.bytes > *room.byte_room);
+    if (for_bytes) {
       complain(byte_refusal(room.bytes, *room.byte_room));
     } else {
       complain(room_refusal(room.needed, room.room, with_files));
     }
+    if (command.json) {
+      const run_fault fault{command.location, "room",
+                            for_bytes ? "too few free bytes" : "too few free inodes"};
+      say(build_json(command, {}, 0, {failure, "failed"}, {fault}));
+    }
     return failure;
   }
-  progress_line progress(room.needed, command.stats, with_files);
+  progress_line progress(room.needed, command.stats, with_files, command.json);
   gongjv::tree_options options{
       command.jobs, share, [&](const gongjv::tree_tally& tally) {
         progress.update(tally.made + tally.existing + tally.files_made + tally.files_existing,
@@ -182,11 +217,23 @@ int build(const command_line& command, const gongjv::tree_shape& shape,
   const auto start = std::chrono::steady_clock::now();
   const auto result = gongjv::build_tree(shape, options);
   const auto time = std::chrono::steady_clock::now() - start;
-  const bool manifest_written = write_manifest(command, shape, options);
+  std::vector<run_fault> faults;
+  if (!result.complete) {
+    faults.push_back({result.failed_path, step_word(result.failed_step), result.reason});
+  }
+  const bool manifest_written = write_manifest(command, shape, options, faults);
   progress.erase();
   if (result.fewer_threads) complain(fewer_threads_message(*result.fewer_threads));
   if (!result.complete) {
     complain(tree_fault_message({result.failed_step, result.failed_path, result.reason}));
+  }
+  if (command.json) {
+    const int code = status_of(result.complete && manifest_written);
+    const run_status status{code, code == success ? "complete" : "failed"};
+    return say(build_json(command, result, std::chrono::duration<double>(time).count(), status,
+                          faults))
+               ? code
+               : failure;
   }
   const bool said =
       !command.stats || say(part_prefix(command) + stats_line(result.tally, time, with_files));

@@ -36,13 +36,13 @@ std::size_t widest_line() {
 
 }  // namespace
 
-progress_line::progress_line(folder_count total, bool with_rate, bool with_files)
+progress_line::progress_line(folder_count total, bool with_rate, bool with_files, bool output_taken)
     : total_(total),
       with_rate_(with_rate),
       with_files_(with_files),
-      shown_on_(gongjv::output_is_terminal()  ? terminal::output
-                : gongjv::error_is_terminal() ? terminal::error
-                                              : terminal::none) {
+      shown_on_(gongjv::output_is_terminal() && !output_taken ? terminal::output
+                : gongjv::error_is_terminal()                 ? terminal::error
+                                                              : terminal::none) {
   if (shown_on_ != terminal::none) stopped_at_start_ = gongjv::time_stopped();
 }
 

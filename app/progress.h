@@ -6,7 +6,9 @@
 // stays one cell short of the window's width, dropping what does not fit, so that it never wraps.
 // With the rate asked for, it also shows the folders reached a second and the time left at that
 // rate, both counting the time the program ran, not the time it stood stopped. A tree with files
-// counts its folders and files together as entries, and shows the bytes written.
+// counts its folders and files together as entries, and shows the bytes written. When standard
+// output is taken for what a script reads (output_taken), the line keeps to standard error's
+// terminal.
 #pragma once
 
 #include <chrono>
@@ -16,7 +18,8 @@
 
 class progress_line {
  public:
-  explicit progress_line(folder_count total, bool with_rate = false, bool with_files = false);
+  explicit progress_line(folder_count total, bool with_rate = false, bool with_files = false,
+                         bool output_taken = false);
   void update(unsigned long long reached, unsigned long long bytes = 0);
   void erase();
 

@@ -28,6 +28,12 @@ system_character first_system_character(std::string_view text) {
   return first;
 }
 
+utf8_text system_text_as_utf8(std::string_view text) {
+  utf8_text converted;
+  converted.text = platform::system_text_as_utf8(text, converted.whole);
+  return converted;
+}
+
 void biaoti(int columns, int lines, std::string title) {
   platform::set_console_size(columns, lines);
   platform::set_title(title);

@@ -20,4 +20,8 @@ std::vector<std::string> program_arguments(int count, char** arguments);
 // the bytes it took; 0 when none starts there (see gongjv::first_system_character).
 std::size_t first_system_character(std::string_view text, std::string& character);
 
+// Such text as UTF-8, each byte that starts no character as U+FFFD; whole says there was none
+// (see gongjv::system_text_as_utf8).
+std::string system_text_as_utf8(std::string_view text, bool& whole);
+
 }  // namespace gongjv::platform

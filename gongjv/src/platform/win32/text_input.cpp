@@ -48,6 +48,11 @@ std::size_t first_system_character(std::string_view text, std::string& character
   return 0;
 }
 
+std::string system_text_as_utf8(std::string_view text, bool& whole) {
+  whole = holds_only_characters(text, text_code_page());
+  return from_wide(to_wide(text, text_code_page()), CP_UTF8);
+}
+
 bool is_console_input(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
