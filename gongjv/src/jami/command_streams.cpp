@@ -14,6 +14,7 @@
 #include "jami/text_memory.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "translation.h"
 
 namespace gongjv::detail {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::size_t read_step = std::size_t{1} << 16;
 
 // outcome, with the system's reason for it in reason.
 stream_outcome failed(stream_outcome outcome, const std::error_code& error, std::string& reason) {
-  reason = error.message();
+  reason = system_reason(error.message());
   return outcome;
 }
 
@@ -42,7 +43,7 @@ std::size_t room_for(std::uint64_t count, std::size_t extra) {
 // A file that told its size is read for exactly that many bytes and must end there, so that
 // the text is the file as it was; what changed under the read is refused with reason saying so.
 stream_outcome changed(std::string& reason) {
-  reason = "changed while it was read";
+  reason = tr("changed while it was read");
   return stream_outcome::cannot_read;
 }
 

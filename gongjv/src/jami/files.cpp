@@ -18,6 +18,7 @@
 #include "jami/text_memory.h"
 #include "messages.h"
 #include "platform/memory.h"
+#include "translation.h"
 
 namespace gongjv {
 namespace {
@@ -61,7 +62,7 @@ struct read_result {
 };
 
 // What a message says of an input whose size changed under the read.
-constexpr std::string_view changed_while_read = "changed while it was read";
+constexpr const char* changed_while_read = detail::tr_mark("changed while it was read");
 
 std::size_t buffer_size_for(std::uint64_t content_size) {
   return content_size > SIZE_MAX - envelope_overhead
@@ -159,7 +160,9 @@ void report(const failure& failed) {
 // The words of a failure of memory: what the input passed, or that the system had no more.
 std::string memory_failure(const std::string& limit) {
   return limit.empty() ? std::string("std::bad_alloc")
-                       : "the input does not fit in the memory this process may use, " + limit;
+                       : detail::fill(detail::tr("the input does not fit in the memory this "
+                                                 "process may use, %s"),
+                                      {limit});
 }
 
 // Reads the input of encryptFile or decryptFile, or says why it cannot; a failure of memory
@@ -177,7 +180,7 @@ failure read_input(const std::string& path, std::size_t lead, file_content& cont
     case read_outcome::changed:
       return {file_error::input_changed,
               "无法读取输入文件: ",
-              path + ": " + std::string(changed_while_read),
+              path + ": " + detail::tr(changed_while_read),
               {}};
     case read_outcome::read:
       break;
@@ -380,16 +383,17 @@ detail::file_verification detail::verify_encrypted_file(const std::string& path)
       return {file_verdict::unreadable, memory_failure(result.limit)};
     }
     if (result.outcome == read_outcome::changed) {
-      return {file_verdict::unreadable, std::string(changed_while_read)};
+      return {file_verdict::unreadable, tr(changed_while_read)};
     }
     if (result.outcome != read_outcome::read) {
-      return {file_verdict::unreadable, result.error.message()};
+      return {file_verdict::unreadable, system_reason(result.error.message())};
     }
     const bool intact =
         content.size > 0 && detail::open_in_place(content.buffer.data(), content.size) > 0;
     return {intact ? file_verdict::intact : file_verdict::not_intact, {}};
   } catch (const std::bad_alloc&) {
-    return {file_verdict::unreadable, std::make_error_code(std::errc::not_enough_memory).message()};
+    return {file_verdict::unreadable,
+            system_reason(std::make_error_code(std::errc::not_enough_memory).message())};
   }
 }
 

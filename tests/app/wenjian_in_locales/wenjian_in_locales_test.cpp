@@ -3,9 +3,7 @@
 // typed, as mkdir would, and the replies a terminal sends while an answer is typed are never
 // taken for the answer. The
 // GB18030 and Latin-1 locales are made with localedef into the build, once for all the runs.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "support/made_locales.h"
 #include "support/pty_child.h"
 #include "support/temp_folder.h"
 
@@ -26,40 +25,6 @@ namespace gongjv::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path made_locales = fs::path(GONGJV_BINARY_DIR) / "locales";
-
-// The locales a test run makes, by the name LANG gives them, and their sources.
-struct made_locale {
-  const char* name;
-  const char* source;
-  const char* character_set;
-};
-constexpr made_locale locales_to_make[] = {{"zh_CN.GB18030", "zh_CN", "GB18030"},
-                                           {"en_US.ISO-8859-1", "en_US", "ISO-8859-1"}};
-
-// Made once for every test program of the build: under a lock, so that runs side by side wait
-// for the first, and in a folder of their own moved into place whole, so that none is half made.
-void make_locales() {
-  const int lock = open((made_locales.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(lock, 0);
-  flock(lock, LOCK_EX);
-  if (!fs::exists(made_locales)) {
-    const fs::path making = made_locales.string() + ".making";
-    fs::remove_all(making);
-    fs::create_directories(making);
-    for (const made_locale& locale : locales_to_make) {
-      const std::string command = std::string("localedef -c -i ") + locale.source + " -f " +
-                                  locale.character_set + " '" + (making / locale.name).string() +
-                                  "' >/dev/null 2>&1";
-      EXPECT_EQ(std::system(command.c_str()), 0) << command;
-      EXPECT_TRUE(fs::exists(making / locale.name / "LC_CTYPE"))
-          << "localedef could not make " << locale.name << " (Debian package locales)";
-    }
-    if (!::testing::Test::HasFailure()) fs::rename(making, made_locales);
-  }
-  close(lock);
-}
 
 // A terminal in one locale, and what it shows and sends for the same text.
 struct terminal_locale {
