@@ -95,6 +95,9 @@ pty_child::pty_child(int rows, int columns, std::function<void(child_link&)> bod
       setpgid(0, 0);
       // The terminal the test stands for is an xterm, as libvterm emulates one.
       setenv("TERM", "xterm-256color", 1);
+      // Not the multiplexer the tests may run in.
+      unsetenv("TMUX");
+      unsetenv("STY");
       dup2(job_terminal, STDIN_FILENO);
       dup2(output_on_terminal ? job_terminal : output[1], STDOUT_FILENO);
       for (int fd : {job_terminal, messages[0], go[1], output[0], output[1]}) close(fd);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/utf8_probe.h"
+#include "platform/posix/terminal_answers.h"
 
 namespace gongjv::platform::posix {
 namespace {

@@ -236,29 +236,35 @@ TEST(terminal_output, line_ends_leave_no_colour_behind_when_the_screen_scrolls) 
   EXPECT_EQ(shown.at(rows, 2), cell_look{});
 }
 
-// GNU screen takes the alternate screen's sequences and, unless told otherwise, shows
-// everything on its one screen: the guard then draws on a screen whose earlier text was
-// scrolled up into the scrollback, and clears what it drew at its end, the cursor at the top.
-TEST(terminal_output, full_screen_under_gnu_screen_leaves_no_drawing_behind) {
-  pty_child child(rows, columns, [](child_link&) {
-    setenv("TERM", "screen", 1);
-    setenv("STY", "1234.pts-0.host", 1);
-    unsetenv("TMUX");
-    std::cout << "earlier\n" << std::flush;
-    {
-      const full_screen guard;
-      ydgb(5, 5);
-      de(12);
-      std::cout << "drawn" << std::flush;
-    }
-    std::cout << "after";
-  });
-  ASSERT_EQ(child.wait_exit(), 0);
-  EXPECT_EQ(child.output().find("\x1b[?1049"), std::string::npos);
-  screen shown(rows, columns);
-  shown.feed(child.output());
-  EXPECT_EQ(shown.row_text(1), "after");
-  for (int row = 2; row <= rows; ++row) EXPECT_EQ(shown.row_text(row), "") << row;
+// A multiplexer (GNU screen names its session in STY, tmux its server in TMUX) may not show the
+// alternate screen its entry offers; one that does not answer the question is drawn on in place:
+// the guard draws on a screen whose earlier text was scrolled up into the scrollback, and clears
+// what it drew at its end, the cursor at the top.
+TEST(terminal_output, full_screen_in_a_multiplexer_that_does_not_answer_leaves_nothing_drawn) {
+  for (const char* variable : {"STY", "TMUX"}) {
+    SCOPED_TRACE(variable);
+    pty_child child(rows, columns, [variable](child_link&) {
+      setenv("TERM", "screen", 1);
+      setenv(variable, "1234.pts-0.host", 1);
+      std::cout << "earlier\n" << std::flush;
+      {
+        const full_screen guard;
+        ydgb(5, 5);
+        de(12);
+        std::cout << "drawn" << std::flush;
+      }
+      std::cout << "after";
+    });
+    ASSERT_EQ(child.wait_exit(), 0);
+    const std::string& output = child.output();
+    const auto last_question = output.rfind("\x1b[6n");
+    ASSERT_NE(last_question, std::string::npos) << output;
+    EXPECT_EQ(output.find("\x1b[?1049h", last_question), std::string::npos) << output;
+    screen shown(rows, columns);
+    shown.feed(output);
+    EXPECT_EQ(shown.row_text(1), "after");
+    for (int row = 2; row <= rows; ++row) EXPECT_EQ(shown.row_text(row), "") << row;
+  }
 }
 
 // The title is the program's while it runs; the one found comes back when it ends.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/posix/alternate_screen_probe.h"
 #include "platform/posix/character_set.h"
 #include "platform/posix/colours.h"
 #include "platform/posix/descriptors.h"
@@ -23,7 +24,6 @@
 #include "platform/posix/size_report.h"
 #include "platform/posix/terminal_answers.h"
 #include "platform/posix/terminal_description.h"
-#include "platform/posix/utf8_probe.h"
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -48,18 +48,23 @@ enum change_index {
 
 using change_table = std::array<change, change_count>;
 
+// Drawing in place of an alternate screen (see use_alternate_screen) ends with a screen cleared
+// in the default colours, the cursor at its top, below the earlier text: nothing drawn stays,
+// and the prompt starts on a clean line.
+change drawn_in_place() {
+  const description& terminal = terminal_description();
+  if (terminal.clear.empty()) return {};
+  static const std::string cleared = terminal.reset + terminal.clear;
+  return {{}, cleared};
+}
+
 change_table described_changes() {
   const description& terminal = terminal_description();
   change_table made{};
-  if (!terminal.alternate_screen_ignored && !terminal.enter_alternate_screen.empty()) {
-    made[alternate_screen] = {terminal.enter_alternate_screen, terminal.leave_alternate_screen};
-  } else if (!terminal.clear.empty()) {
-    // Drawing in place of an alternate screen (see use_alternate_screen) ends with a screen
-    // cleared in the default colours, the cursor at its top, below the earlier text: nothing
-    // drawn stays, and the prompt starts on a clean line.
-    static const std::string cleared = terminal.reset + terminal.clear;
-    made[alternate_screen] = {{}, cleared};
-  }
+  made[alternate_screen] =
+      terminal.enter_alternate_screen.empty()
+          ? drawn_in_place()
+          : change{terminal.enter_alternate_screen, terminal.leave_alternate_screen};
   if (terminal.mouse) {
     // Any-motion tracking in SGR format; put back, every tracking mode is switched off.
     made[mouse_tracking] = {"\x1b[?1003h\x1b[?1006h",
@@ -111,6 +116,9 @@ class kept_sequence {
 struct session_state {
   volatile sig_atomic_t in_force[change_count] = {};
   volatile sig_atomic_t raw_input = 0;
+  // A multiplexer, until asked whether it shows the alternate screen, is drawn on in place (see
+  // settle_alternate_screen); set before the first change.
+  volatile sig_atomic_t screen_in_doubt = 0, screen_in_place = 0;
   volatile sig_atomic_t mode_found = 0;  // found_mode and raw_mode are set
   termios found_mode{}, raw_mode{};
   kept_sequence<64> attribute;
@@ -124,6 +132,12 @@ struct session_state {
   input_decoder decoder;
 };
 session_state session;
+
+// Async-signal-safe.
+const change& change_of(int index) {
+  static const change in_place = drawn_in_place();
+  return index == alternate_screen && session.screen_in_place ? in_place : changes()[index];
+}
 
 // Signals that end or stop the program, the crashes among them: the terminal is put back, then
 // each takes its default course, so that the status still names it.
@@ -145,7 +159,7 @@ void put_back(bool at_the_end, bool alternate_screen_too) {
       continue;
     }
     write_all(STDOUT_FILENO,
-              index == text_area_size ? session.found_size.get() : changes()[index].off);
+              index == text_area_size ? session.found_size.get() : change_of(index).off);
   }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
   if (session.raw_input && session.mode_found) {
@@ -178,7 +192,7 @@ void set_up_again() {
   if (session.raw_input) apply_raw_input();
   for (int index = 0; index < change_count; ++index) {
     if (!session.in_force[index]) continue;
-    write_all(STDOUT_FILENO, changes()[index].on);
+    write_all(STDOUT_FILENO, change_of(index).on);
     if (index == colours) write_all(STDOUT_FILENO, session.attribute.get());
     if (index == title) write_all(STDOUT_FILENO, session.title_text.get());
     if (index == text_area_size) write_all(STDOUT_FILENO, session.size.get());
@@ -244,6 +258,10 @@ void use_alternate_stack() {
 void arm() {
   if (session.armed) return;
   changes();
+  change_of(alternate_screen);
+  const bool in_doubt = terminal_description().alternate_screen_in_doubt;
+  session.screen_in_doubt = in_doubt;
+  session.screen_in_place = in_doubt;
   session.armed = true;
   std::atexit(put_back_at_exit);
   use_alternate_stack();
@@ -300,6 +318,22 @@ void wait_for_status_report() {
   });
 }
 
+// A multiplexer is asked whether it shows the alternate screen at the screen's first use in
+// front or, for a screen taken behind (where nothing is drawn), when the job comes to the front,
+// which then enters it. Asked after what was written before.
+void settle_alternate_screen() {
+  if (!session.screen_in_doubt || !foreground::in_front()) return;
+  session.screen_in_doubt = 0;
+  flush_output();
+  const description& terminal = terminal_description();
+  if (!posix::alternate_screen_shown(terminal.enter_alternate_screen,
+                                     terminal.leave_alternate_screen)) {
+    return;
+  }
+  session.screen_in_place = 0;
+  if (session.in_force[alternate_screen]) write_all(STDOUT_FILENO, change_of(alternate_screen).on);
+}
+
 }  // namespace
 
 bool input_is_terminal() {
@@ -308,6 +342,7 @@ bool input_is_terminal() {
 
 bool in_front() {
   if (foreground::look()) set_up_again();
+  if (session.screen_in_doubt && session.in_force[alternate_screen]) settle_alternate_screen();
   return foreground::in_front();
 }
 
@@ -389,12 +424,15 @@ bool resize(int rows, int columns) {
 
 bool use_alternate_screen() {
   if (session.in_force[alternate_screen]) return true;
-  const change& screen = changes()[alternate_screen];
+  if (!output_is_terminal()) return false;
+  arm();
+  settle_alternate_screen();
+  const change& screen = change_of(alternate_screen);
   if (!screen.on.empty()) return write_change(alternate_screen, screen.on);
   // A terminal that shows everything on its one screen (TERM=linux, vt100, GNU screen without
-  // altscreen): the earlier text is scrolled up off it, into the terminal's scrollback, as many
-  // line ends as it has rows move the cursor's line and every line above it there, and the
-  // program draws on an empty screen.
+  // altscreen, tmux with alternate-screen off): the earlier text is scrolled up off it, into the
+  // terminal's scrollback, as many line ends as it has rows move the cursor's line and every line
+  // above it there, and the program draws on an empty screen.
   if (screen.off.empty()) return false;
   int rows = 0, columns = 0;
   if (!window_size(rows, columns)) return false;

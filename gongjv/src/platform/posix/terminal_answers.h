@@ -1,5 +1,6 @@
 // Asking the terminal a question and reading its answer out of standard input: the size report,
-// the status report and the cursor position the character-set probe asks for.
+// the status report and the cursor positions the character-set and alternate-screen probes ask
+// for.
 #pragma once
 
 #include <poll.h>
@@ -7,7 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace gongjv::platform::posix {
 
@@ -37,5 +41,38 @@ bool read_answer(std::chrono::milliseconds patience, Answered&& answered) {
     if (answered(std::string_view(bytes, static_cast<std::size_t>(count)))) return true;
   }
 }
+
+// Cursor position reports (ESC [ row ; column R) taken out of input, in which other bytes may
+// come before, between and after them: those are kept, in order and as they came. A report cut
+// short at the end of a piece waits for the next.
+class position_reports {
+ public:
+  struct position {
+    int row = 0, column = 0;
+    bool operator==(const position&) const = default;
+  };
+
+  void feed(std::string_view bytes);
+  const std::vector<position>& found() const { return found_; }
+  // The bytes that were no report, with any report cut short at the end.
+  std::string others() const { return others_ + pending_; }
+
+ private:
+  std::vector<position> found_;
+  std::string others_, pending_;
+};
+
+// Writes question, which asks for count cursor position reports, and gives the reports that
+// came within patience; nothing when the terminal cannot be asked, which it can while standard
+// input and output are both the terminal of the job in front and TERM names one (not dumb).
+// Input is read without echo and line editing meanwhile, and the keyboard's signals wait, so
+// that no Ctrl-C leaves the terminal in that mode; they come once it is put back. What was typed
+// meanwhile is kept for take_typed_while_asked.
+std::optional<std::vector<position_reports::position>> ask_positions(
+    std::string_view question, std::size_t count, std::chrono::milliseconds patience);
+
+// What was typed while the terminal was asked, read with its answers and kept for the program:
+// given to the first reader of standard input after the question, then empty.
+std::string take_typed_while_asked();
 
 }  // namespace gongjv::platform::posix

@@ -93,10 +93,10 @@ description looked_up() {
   found.title_stack = found.title &&
                       found.enter_alternate_screen.find("\x1b[22;") != std::string::npos &&
                       found.leave_alternate_screen.find("\x1b[23;") != std::string::npos;
-  // GNU screen names its session in STY; inside a tmux started there, TMUX is set and tmux,
-  // which keeps an alternate screen, is the terminal.
-  found.alternate_screen_ignored =
-      set("STY") && !set("TMUX") && std::string_view(name).substr(0, 6) == "screen";
+  // GNU screen names its session in STY, tmux its server in TMUX; whichever is the terminal,
+  // even one inside the other, the same question tells.
+  found.alternate_screen_in_doubt =
+      !found.enter_alternate_screen.empty() && (set("STY") || set("TMUX"));
   return found;
 }
 

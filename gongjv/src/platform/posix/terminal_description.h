@@ -28,9 +28,10 @@ struct description {
   // (XT).
   bool mouse = false, title = false, title_stack = false, window_operations = false;
 
-  // GNU screen takes the alternate screen sequences and, as it does unless told otherwise
-  // (altscreen off), shows everything on its one screen; it says nothing that would tell.
-  bool alternate_screen_ignored = false;
+  // The terminal is a multiplexer (GNU screen, tmux), which takes the alternate screen's
+  // sequences whether or not it shows that screen, as a setting of its own says: see
+  // alternate_screen_probe.h.
+  bool alternate_screen_in_doubt = false;
 
   // Parameterised strings; empty where the entry lacks them (or colours are off).
   std::string move_cursor(int row, int column) const;  // 0-based

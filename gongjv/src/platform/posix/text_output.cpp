@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/posix/character_set.h"
-#include "platform/posix/utf8_probe.h"
+#include "platform/posix/terminal_answers.h"
 #include "platform/terminal_input.h"
 
 namespace gongjv::platform {
