@@ -46,6 +46,15 @@ decoded decode(std::string_view text) {
   return {character, length};
 }
 
+bool well_formed(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = static_cast<unsigned char>(text[0]) < 0x80 ? 1 : decode(text).length;
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string json_string(std::string_view text) {
@@ -160,7 +169,9 @@ json_object& json_object::add_text(std::string_view key, std::string_view text) 
 json_object& json_object::add_path(std::string_view key, std::string_view path) {
   const auto converted = gongjv::system_text_as_utf8(path);
   add_text(key, converted.text);
-  if (!converted.whole) add_text(std::string(key) + "_base64", base64(path));
+  // What the system takes as a character may still be none that JSON can carry (past U+10FFFF).
+  if (!converted.whole || !well_formed(converted.text))
+    add_text(std::string(key) + "_base64", base64(path));
   return *this;
 }
 

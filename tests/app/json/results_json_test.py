@@ -206,6 +206,8 @@ class results_json(unittest.TestCase):
                 (b"latin\xe9/", "latin\ufffd/", False),
                 (b"overlong\xc0\xaf/", "overlong\ufffd\ufffd/", False),
                 (b"cut\xe4\xb8/", "cut\ufffd\ufffd/", False),
+                (b"surrogate\xed\xa0\x80/", "surrogate\ufffd\ufffd\ufffd/", False),
+                (b"past\xf4\x90\x80\x80/", "past\ufffd\ufffd\ufffd\ufffd/", False),
             ]
         for name, text, whole in cases:
             with self.subTest(name=name):
@@ -226,6 +228,17 @@ class results_json(unittest.TestCase):
             (extra,) = broken["listed_differences"]
             self.assertEqual(extra["path"], "t/w1/odd\ufffd")
             self.assertEqual(base64.b64decode(extra["path_base64"]), raw)
+
+    def test_paths_are_read_in_the_locales_character_set(self):
+        if ON_WINDOWS:
+            self.skipTest("Windows paths are in the program's code page")
+        if "zh_CN.gb18030" not in subprocess.run(["locale", "-a"], capture_output=True,
+                                                 text=True).stdout.split():
+            self.skipTest("the zh_CN.GB18030 locale is not installed")
+        built = self.results("--json", "--stats", "0", "1", b"\xd6\xd0/",
+                             environment={"LC_ALL": "zh_CN.GB18030"})
+        self.assertEqual(built["shape"]["location"], "中/")
+        self.assertNotIn("location_base64", built["shape"])
 
     def test_part_tells_how_it_was_given(self):
         by_option = self.results("--json", "--dry-run", "--part", "2/4", "2", "3", "t/")
