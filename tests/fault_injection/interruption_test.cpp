@@ -49,13 +49,6 @@ std::string pattern(std::size_t size, std::uint64_t seed) {
 // Where the file system cannot make an unnamed file, jami names its temporary file at once.
 const std::string no_unnamed_files = "openat:EOPNOTSUPP:0:1";
 
-// A file system in memory where there is one, so that the runs time jami rather than a disk.
-std::filesystem::path scratch_place() {
-  std::error_code error;
-  return std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm"
-                                                          : std::filesystem::temp_directory_path();
-}
-
 // What the file holds, read at once (a stream iterator takes seconds over 200 MiB).
 std::string whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -67,7 +60,7 @@ std::string whole(const std::string& path) {
 
 class interrupted_jami : public programs_in_a_folder {
  protected:
-  interrupted_jami() : programs_in_a_folder(scratch_place()) {}
+  interrupted_jami() : programs_in_a_folder(temp_folder::in_memory()) {}
 
   static void SetUpTestSuite() {
     input = new std::string(pattern(large, 1));

@@ -80,6 +80,15 @@ class temp_folder {
 #endif
   }
 
+  // A file system in memory where there is one (/dev/shm), else the system's temporary folder:
+  // for tests that would otherwise time a disk, or make trees that a disk takes long to remove.
+  static std::filesystem::path in_memory() {
+    std::error_code error;
+    return std::filesystem::is_directory("/dev/shm", error)
+               ? std::filesystem::path("/dev/shm")
+               : std::filesystem::temp_directory_path();
+  }
+
   static void write_file(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
   }

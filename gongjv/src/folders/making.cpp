@@ -1,4 +1,5 @@
-#include <gongjv>
+#include "folders/making.h"
+
 #include <utility>
 
 #include "platform/folders.h"
@@ -28,7 +29,7 @@ std::size_t child_length(const std::string& path, std::size_t length) {
 
 // Called when path's parent is missing: up to the nearest folder that exists or can be made,
 // then down again, one folder a step. A file in the way is met on the climb, and named.
-folder_outcome make_with_parents(const std::string& path) {
+folder_outcome make_with_parents(const std::string& path, unsigned long long& made) {
   using platform::folder_status;
   std::string folder = path;
   platform::folder_attempt attempt{folder_status::missing_parent, {}};
@@ -38,11 +39,13 @@ folder_outcome make_with_parents(const std::string& path) {
     folder.resize(parent);
     attempt = platform::make_folder(folder);
   }
+  if (attempt.status == folder_status::made) ++made;
   bool on_the_way_down = false;
   while ((attempt.status == folder_status::made || attempt.status == folder_status::exists) &&
          folder.size() < path.size()) {
     folder.append(path, folder.size(), child_length(path, folder.size()) - folder.size());
     attempt = platform::make_folder(folder);
+    if (attempt.status == folder_status::made) ++made;
     on_the_way_down = true;
   }
   if (attempt.status == folder_status::made || attempt.status == folder_status::exists) {
@@ -65,22 +68,29 @@ std::string path_fault(const std::string& path) {
   return platform::forbidden_character(path);
 }
 
-folder_outcome make_folders(const std::string& path) {
+folder_outcome folders::make_folders(const std::string& path, unsigned long long& made) {
   if (auto fault = path_fault(path); !fault.empty()) {
     return failed(path, {std::move(fault), std::make_error_code(std::errc::invalid_argument)});
   }
   auto attempt = platform::make_folder(path);
   switch (attempt.status) {
     case platform::folder_status::made:
+      ++made;
+      return {true, {}, {}, {}};
     case platform::folder_status::exists:
       return {true, {}, {}, {}};
     case platform::folder_status::missing_parent:
-      return make_with_parents(path);
+      return make_with_parents(path, made);
     case platform::folder_status::link:  // make_folder follows links as a path does
     case platform::folder_status::failed:
       break;
   }
   return failed(path, std::move(attempt.failure));
+}
+
+folder_outcome make_folders(const std::string& path) {
+  unsigned long long made = 0;
+  return folders::make_folders(path, made);
 }
 
 std::string wjcc(std::string folder, std::string name) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "folders/files_of_tree.h"
+#include "folders/making.h"
 #include "folders/tree_shape.h"
 #include "folders/walk.h"
 #include "platform/folders.h"
@@ -134,10 +135,11 @@ tree_result build(const tree_shape& shape, const tree_options& options) {
     if (attempt.status == platform::folder_status::exists) return {true, {0, 1}, {}, {}, {}};
   }
   const std::string base = alone(shape) ? shape.location : base_of(shape);
+  // Counted as made only where this process made them: the parts of one tree all make the
+  // location's missing folders, at once.
   unsigned long long made_above = 0;
   if (!base.empty() && !folder_exists(base)) {
-    made_above = missing_folders(base);
-    auto outcome = make_folders(base);
+    auto outcome = folders::make_folders(base, made_above);
     if (!outcome.exists) {
       return {false, {}, std::move(outcome.failed_path), std::move(outcome.reason), outcome.error};
     }

@@ -58,6 +58,7 @@ inline tree whole_tree(const std::string& location, int layers, int per_folder) 
 
 class command_line_test : public programs_in_a_folder {
  protected:
+  using programs_in_a_folder::programs_in_a_folder;
   void SetUp() override {
     // A test run from inside a launcher must not see its ranks.
     for (const char* variable :
