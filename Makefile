@@ -47,7 +47,7 @@ tsan-test:
 	@scripts/need-packages $(NATIVE_PACKAGES)
 	cmake --preset tsan
 	cmake --build --preset tsan --target jami_cipher_tests jami_files_tests folders_real_tests \
-	                                   folders_manifest_tests
+	                                   folders_manifest_tests platform_console_owner_tests
 	ctest --preset tsan
 
 windows-test:

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
@@ -20,8 +21,9 @@ int ansi_colour(unsigned bits) {
   return static_cast<int>(((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2) | (bits & intensity));
 }
 
-// Set when a line end took the attribute off, until it is given again.
-bool owed = false;
+// Set when a line end took the attribute off, until it is given again; a line may be written
+// from any thread.
+std::atomic<bool> owed{false};
 
 // Passes everything on to the stream buffer it was put in front of, the attribute taken off
 // before each line end and given again before the next text.

@@ -9,7 +9,6 @@
 
 #include "platform/posix/character_set.h"
 #include "platform/posix/colours.h"
-#include "platform/posix/foreground.h"
 #include "platform/posix/terminal.h"
 #include "platform/posix/terminal_description.h"
 
@@ -80,15 +79,15 @@ bool shows_colours() {
 }
 
 bool enter_full_screen() {
-  return terminal::use_alternate_screen();
+  return terminal::enter_full_screen();
 }
 
 void leave_full_screen() {
-  terminal::end_use(true);
+  terminal::leave_full_screen();
 }
 
 void end_console_use() {
-  terminal::end_use(false);
+  terminal::end_use();
 }
 
 bool in_foreground() {
@@ -96,7 +95,7 @@ bool in_foreground() {
 }
 
 bool needs_redraw() {
-  return terminal::in_front() && terminal::foreground::take_redraw();
+  return terminal::in_front() && terminal::take_redraw();
 }
 
 std::chrono::nanoseconds time_stopped() {
@@ -126,13 +125,13 @@ bool set_cursor_info(unsigned, bool visible) {
 
 bool read_input_mode(unsigned long& mode) {
   if (!terminal::input_is_terminal()) return false;
-  mode = terminal::input_mode();
+  mode = terminal::read_input_mode();
   return true;
 }
 
 bool write_input_mode(unsigned long mode) {
   if (!terminal::input_is_terminal()) return false;
-  terminal::input_mode() = mode;
+  terminal::write_input_mode(mode);
   return true;
 }
 

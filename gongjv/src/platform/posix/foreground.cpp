@@ -10,9 +10,11 @@
 namespace gongjv::platform::terminal::foreground {
 namespace {
 
-enum : sig_atomic_t { behind, in_front_now, not_seen };
-volatile sig_atomic_t seen = not_seen;
-volatile sig_atomic_t redraw_owed = 0;
+// Lock-free atomics, since the signal handlers and any thread change them.
+enum : int { behind, in_front_now, not_seen };
+std::atomic<int> seen{not_seen};
+std::atomic<bool> redraw_owed{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // Nanoseconds of the monotonic clock; signal handlers change them, so they are lock-free atomics.
 using nanoseconds_atomic = std::atomic<long long>;
@@ -41,16 +43,18 @@ bool owns_terminal() {  // async-signal-safe
 }  // namespace
 
 bool in_front() {
-  if (seen == not_seen) seen = owns_terminal() ? in_front_now : behind;
+  if (seen == not_seen) {
+    int unseen = not_seen;
+    seen.compare_exchange_strong(unseen, owns_terminal() ? in_front_now : behind);
+  }
   return seen == in_front_now;
 }
 
 bool look() {
-  const bool was_behind = seen == behind;
   const bool now = owns_terminal();
-  seen = now ? in_front_now : behind;
+  const bool was_behind = seen.exchange(now ? in_front_now : behind) == behind;
   if (!(was_behind && now)) return false;
-  redraw_owed = 1;
+  redraw_owed = true;
   return true;
 }
 
@@ -65,14 +69,12 @@ bool continuing() {
   }
   const bool now = owns_terminal();
   seen = now ? in_front_now : behind;
-  if (now) redraw_owed = 1;
+  if (now) redraw_owed = true;
   return now;
 }
 
 bool take_redraw() {
-  if (!redraw_owed) return false;
-  redraw_owed = 0;
-  return true;
+  return redraw_owed.exchange(false);
 }
 
 std::chrono::nanoseconds time_stopped() {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #if GONGJV_HAS_TERMINFO
@@ -47,8 +48,11 @@ bool entry_flag(const char* name) {
   return tigetflag(name) > 0;
 }
 
+// tiparm makes its string in a buffer of its own, which a second thread would write over.
 std::string with_parameters(const std::string& format, int first, int second = 0) {
   if (format.empty()) return {};
+  static std::mutex lock;
+  const std::lock_guard hold(lock);
   const char* made = tiparm(format.c_str(), first, second);
   return made != nullptr ? without_padding(made) : std::string{};
 }

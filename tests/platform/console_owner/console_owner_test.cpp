@@ -1,0 +1,144 @@
+// One owner of the terminal: threads that break the one-thread rule of the console functions,
+// and two copies of the library in one process, still leave the terminal as it was found,
+// whether the program ends normally or by Ctrl-C.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <gongjv>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "support/pty_child.h"
+#include "terminal_left_as_found.h"
+
+namespace gongjv::testing {
+namespace {
+
+constexpr int rows = 24, columns = 80;
+
+enum class ending { normal_exit, ctrl_c };
+
+std::string ending_name(const ::testing::TestParamInfo<ending>& info) {
+  return info.param == ending::normal_exit ? "normal_exit" : "ctrl_c";
+}
+
+// Runs body on a terminal and ends it as asked: body calls link.ready() once it has drawn, and
+// with a normal exit returns when told to go, Ctrl-C ending it otherwise.
+left_behind run_and_end(ending how, void (*body)(child_link&, ending)) {
+  pty_child child(rows, columns, [&](child_link& link) { body(link, how); });
+  child.wait_ready();
+  if (how == ending::ctrl_c) {
+    child.type("\x03");
+  } else {
+    child.go();
+  }
+  const int status = child.wait_exit();
+  EXPECT_EQ(status, how == ending::ctrl_c ? 128 + SIGINT : 0);
+  return look_at(child.output(), child.input_mode());
+}
+
+// One frame of what the console functions change, drawn by either thread; now and then one
+// thread ends the console's use, which puts the input mode back, while the other takes it again.
+// (The mouse and the hover buttons are left out: ending their use waits a moment for the
+// terminal's answer.)
+void draw_a_frame(int frame) {
+  set_size_and_title(columns, rows, "frame " + std::to_string(frame));
+  set_colour(0x10 + frame % 16);
+  hide_cursor();
+  key_down(0x41);
+  move_cursor(1, 1);
+  std::cout << "frame " << frame << '\n';
+  if (frame % 7 == 0) end_console_use();
+}
+
+void two_threads_drawing(child_link& link, ending how) {
+  static const full_screen whole_screen;
+  std::atomic<bool> drawn{false};
+  const int frames = how == ending::ctrl_c ? 1 << 30 : 300;
+  std::thread other([&] {
+    for (int frame = 0; frame < frames; ++frame) {
+      draw_a_frame(frame);
+      if (frame == 50) drawn = true;
+    }
+  });
+  for (int frame = 0; frame < frames; ++frame) {
+    draw_a_frame(frame + 1);
+    if (frame == 50) {
+      while (!drawn) std::this_thread::yield();
+      std::cout.flush();
+      link.ready();  // while the other thread still draws
+      if (how == ending::normal_exit) link.wait_go();
+    }
+  }
+  other.join();
+}
+
+class two_threads : public ::testing::TestWithParam<ending> {};
+
+TEST_P(two_threads, drawing_against_each_other_leave_the_terminal_as_found) {
+  for (int run = 0; run < 12; ++run) {
+    EXPECT_EQ(run_and_end(GetParam(), two_threads_drawing), as_found(1)) << "run " << run;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(endings, two_threads,
+                         ::testing::Values(ending::normal_exit, ending::ctrl_c), ending_name);
+
+// The program's own drawing: a screen of its own until it ends, a title, colours, the mouse.
+void program_draws() {
+  static const full_screen whole_screen;
+  set_size_and_title(columns, rows, "program");
+  set_colour(0x1C);
+  mouse_position(true, true);
+  std::cout << "drawn by the program" << std::flush;
+}
+
+void plugin_draws() {
+  void* plugin = dlopen(GONGJV_DRAWING_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  if (!plugin) std::exit(90);
+  auto* draw = reinterpret_cast<void (*)()>(dlsym(plugin, "plugin_draws"));
+  if (!draw) std::exit(91);
+  draw();
+}
+
+struct first_in {
+  const char* name;
+  void (*first)();
+  void (*second)();
+  // The plug-in's guard ends with its drawing: drawing first, it has a screen of its own before
+  // the program's; drawing second, inside the program's, it changes nothing.
+  std::size_t screens;
+};
+
+class plugin_with_its_own_copy : public ::testing::TestWithParam<std::tuple<first_in, ending>> {};
+
+TEST_P(plugin_with_its_own_copy, and_the_program_restore_the_terminal_once) {
+  static first_in order;
+  order = std::get<0>(GetParam());
+  const left_behind seen = run_and_end(std::get<1>(GetParam()), [](child_link& link, ending how) {
+    order.first();
+    order.second();
+    set_colour(0x1A);
+    std::cout << "the program draws on" << std::flush;
+    link.ready();
+    if (how == ending::normal_exit) return link.wait_go();
+    for (;;) pause();
+  });
+  EXPECT_EQ(seen, as_found(order.screens));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    orders_and_endings, plugin_with_its_own_copy,
+    ::testing::Combine(::testing::Values(first_in{"program_first", program_draws, plugin_draws, 1},
+                                         first_in{"plugin_first", plugin_draws, program_draws, 2}),
+                       ::testing::Values(ending::normal_exit, ending::ctrl_c)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" +
+             ending_name({std::get<1>(info.param), info.index});
+    });
+
+}  // namespace
+}  // namespace gongjv::testing
