@@ -47,14 +47,15 @@ const std::string shell = "trap : INT; printf '\\033[31mbefore\\033[0m\\nsecond\
                           quoted(menu) + "; echo \"menu ended $?\"; exec cat";
 
 // The command of the tmux pane: screen with a configuration and a folder of sockets of its own,
-// outside the tmux that hosts it, or the shell in tmux with the option set before it starts.
+// outside the tmux that hosts it, ending with the pane rather than staying on detached; or the
+// shell in tmux with the option set before it starts.
 std::string pane_command(const multiplexer_case& terminal, const temp_folder& folder) {
   if (terminal.kind == multiplexer::tmux) {
     return std::string("tmux set-option -w alternate-screen ") +
            (terminal.alternate_screen ? "on" : "off") + "; " + shell;
   }
   const std::string configuration = folder.at() + "/screenrc";
-  std::ofstream(configuration) << "startup_message off\naltscreen "
+  std::ofstream(configuration) << "startup_message off\nautodetach off\naltscreen "
                                << (terminal.alternate_screen ? "on" : "off") << '\n';
   return "unset TMUX STY; SCREENDIR=" + quoted(folder.at() + "/sockets") + " screen -c " +
          quoted(configuration) + " sh -c " + quoted(shell);
