@@ -27,10 +27,10 @@ struct locale_case {
   friend void PrintTo(const locale_case& c, std::ostream* out) { *out << c.variables; }
 };
 
-// The words that are typed or named as they are in every language.
+// The words that are typed, and the character named, as they are in every language.
 const std::set<std::string> words_to_type = {"jami",   "encrypt", "decrypt",  "verify",
                                              "encode", "decode",  "selftest", "force",
-                                             "help",   "version", "frob"};
+                                             "help",   "version", "frob",     "DEL"};
 
 // What one language says where the others say it in their own words.
 struct language_words {
@@ -43,7 +43,7 @@ const language_words& words_of(language l) {
   static const language_words en{"jami: unknown command: frob\n", "Usage: jami encrypt", ""};
   static const language_words zh_CN{"jami: 未知命令：frob\n", "用法:   jami encrypt",
                                     "輸檔終機時為這"};
-  static const language_words zh_TW{"jami: 不明的命令：frob\n", "用法:   jami encrypt",
+  static const language_words zh_TW{"jami: 未知的命令：frob\n", "用法:   jami encrypt",
                                     "输终机时为这"};
   switch (l) {
     case language::zh_CN:
