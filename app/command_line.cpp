@@ -128,11 +128,7 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
   const std::string room = room_line(census, with_files);
   const std::string folders =
       command.part_given ? "folders in this part: " : "folders in the tree: ";
-  // The location's missing folders too, as the progress line, the room check and --stats count.
-  const folder_count counted = census.missing && *census.missing <= ~0ULL - census.existing
-                                   ? folder_count(census.existing + *census.missing)
-                                   : std::nullopt;
-  const bool said = say(prefix + folders + shown(counted) + "\n" + prefix +
+  const bool said = say(prefix + folders + shown(counted_folders(census)) + "\n" + prefix +
                         "already there: " + std::to_string(census.existing) + "\n" + prefix +
                         "to be made: " + shown(census.missing) + "\n" +
                         (with_files ? files_lines(census, prefix) : std::string()) + prefix +

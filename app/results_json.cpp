@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "json.h"
+#include "tree.h"
 
 namespace {
 
@@ -164,13 +165,9 @@ std::string dry_run_json(const command_line& command, const gongjv::tree_census&
   const auto less = [](count whole, unsigned long long part) {
     return whole ? count(*whole - part) : std::nullopt;
   };
-  // The location's missing folders too, as the progress line, the room check and --stats count.
-  const count total = census.missing && *census.missing <= ~0ULL - census.existing
-                          ? count(census.existing + *census.missing)
-                          : std::nullopt;
   auto json = opening(command, "dry_run");
   json_object folders, files, bytes, room;
-  folders.add_count("total", total)
+  folders.add_count("total", counted_folders(census))
       .add_count("already_there", census.existing)
       .add_count("to_make", census.missing);
   files.add_count("total", census.files)

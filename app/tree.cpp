@@ -20,3 +20,8 @@ room_check check_room(int depth, const std::string& location) {
   const auto room = gongjv::check_tree_room({depth, n1, location});
   return {room.fits, room.needed, room.room};
 }
+
+folder_count counted_folders(const gongjv::tree_census& census) {
+  if (!census.missing || *census.missing > ~0ULL - census.existing) return std::nullopt;
+  return census.existing + *census.missing;
+}

@@ -41,3 +41,7 @@ struct room_check {
   unsigned long long room = 0;
 };
 room_check check_room(int depth, const std::string& location);
+
+// The folders a dry run counts, there and to be made, the location's missing ones among them, as
+// the progress line, the room check and --stats count them.
+folder_count counted_folders(const gongjv::tree_census& census);
