@@ -102,6 +102,18 @@ if(GONGJV_TESTS)
       endif()
     endif()
   endif()
+  # wenjian --json is read by Python's JSON parser and its parts summed by jq, on the build
+  # machine, also when the program runs under Wine.
+  if(NOT CMAKE_CROSSCOMPILING OR WIN32)
+    find_program(GONGJV_PYTHON python3)
+    if(NOT GONGJV_PYTHON)
+      gongjv_missing(python3 python3 GONGJV_TESTS)
+    endif()
+    find_program(GONGJV_JQ jq)
+    if(NOT GONGJV_JQ)
+      gongjv_missing(jq jq GONGJV_TESTS)
+    endif()
+  endif()
 endif()
 
 if(GONGJV_BENCH)
