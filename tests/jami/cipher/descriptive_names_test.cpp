@@ -154,11 +154,15 @@ TEST(jami_descriptive_names, decrypt_or_exit_as_jiemi_does) {
 
 // What the first names promise not to throw (decryptFiveTimes, canDecryptHex, decryptFromHex),
 // the descriptive ones promise too, for a std::string and for a view.
-const std::string text;
-const std::string_view view;
-static_assert(noexcept(jami::decrypt_five_times(text)) && noexcept(jami::decrypt_five_times(view)));
-static_assert(noexcept(jami::can_decrypt_hex(text)) && noexcept(jami::can_decrypt_hex(view)));
-static_assert(noexcept(jami::decrypt_from_hex(text)) && noexcept(jami::decrypt_from_hex(view)));
+template <class Text>
+constexpr bool decrypting_never_throws(const Text* text) {
+  const bool envelope = noexcept(jami::decrypt_five_times(*text));
+  const bool check = noexcept(jami::can_decrypt_hex(*text));
+  const bool hex_form = noexcept(jami::decrypt_from_hex(*text));
+  return envelope && check && hex_form;
+}
+static_assert(decrypting_never_throws(static_cast<const std::string*>(nullptr)));
+static_assert(decrypting_never_throws(static_cast<const std::string_view*>(nullptr)));
 
 }  // namespace
 }  // namespace gongjv
