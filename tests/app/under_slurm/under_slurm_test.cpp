@@ -192,12 +192,14 @@ TEST_F(under_slurm, the_parts_dry_runs_add_up_to_the_dry_run_of_one_process) {
   }
 }
 
-// The check by four parts of a tree one process made: whole, and then broken in the location's
-// own folder, which every part reads, and in the layers below, each difference named once.
+// The check by four parts of the tree four parts made, files in every folder: whole, and then
+// broken in the location's own folder, which every part reads, and in the layers below, each
+// difference named once.
 TEST_F(under_slurm, the_parts_check_names_each_difference_once) {
   const std::vector<std::string> tree_options = {"--files",           "2", "--size", "1K",
                                                  "--in-every-folder", "3", "4",      "t/"};
-  ASSERT_EQ(wenjian(tree_options).status, 0);
+  const auto made = srun(tree_options);
+  ASSERT_EQ(made.status, 0) << made.standard_error;
   auto check = tree_options;
   check.insert(check.begin(), "--check");
   const auto whole = srun(check);
@@ -224,7 +226,7 @@ TEST_F(under_slurm, the_parts_check_names_each_difference_once) {
     file.put('\xff');
   }
   const auto broken = srun(check);
-  EXPECT_NE(broken.status, 0);
+  EXPECT_EQ(broken.status, 1) << broken.standard_error;
   std::multiset<std::string> named;
   unsigned long long differences = 0;
   for (const auto& [part, lines] : lines_by_part(broken.standard_output)) {
