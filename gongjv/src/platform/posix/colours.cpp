@@ -132,4 +132,13 @@ void attribute_given() {
   owed = false;
 }
 
+namespace {
+
+// Put in front before main, while no other thread writes to the streams: a stream buffer
+// changed under a thread that writes through it is a race.
+[[maybe_unused]] const bool reset_before_main =
+    isatty(STDOUT_FILENO) == 1 && (reset_colours_at_line_ends(), true);
+
+}  // namespace
+
 }  // namespace gongjv::platform::terminal
