@@ -3,9 +3,10 @@
 four parts summed by the README's jq script into a one-process run's counts. Under Wine for the
 Windows build.
 
-    results_json_test.py WENJIAN JQ SUM_PARTS_JQ README
+    results_json_test.py WENJIAN JQ SUM_PARTS_JQ README [FAULT_INJECTION_LIBRARY]
 """
 import base64
+import errno
 import json
 import os
 import shutil
@@ -15,6 +16,7 @@ import tempfile
 import unittest
 
 PROGRAM, JQ, SUM_PARTS, README = sys.argv[1:5]
+FAULT_INJECTION = sys.argv[5] if len(sys.argv) > 5 else None
 ON_WINDOWS = PROGRAM.endswith(".exe")
 LAUNCHER_VARIABLES = ["OMPI_COMM_WORLD_RANK", "OMPI_COMM_WORLD_SIZE", "PMI_RANK", "PMI_SIZE",
                       "PMIX_RANK", "SLURM_PROCID", "SLURM_NTASKS", "JOB_COMPLETION_INDEX",
@@ -157,10 +159,6 @@ class results_json(unittest.TestCase):
             first = changed.read(1)
             changed.seek(40)
             changed.write(bytes([first[0] ^ 1]))
-        unreadable = os.name == "posix" and os.geteuid() != 0 and not ON_WINDOWS
-        if unreadable:
-            os.chmod(self.path("t/w2/w2/f1"), 0)
-            self.addCleanup(os.chmod, self.path("t/w2/w2/f1"), 0o644)
         broken = self.results("--json", "--check", "-j", "3", *shape, "t/", status=1)
         self.assertEqual(broken["status"]["word"], "differs")
         listed = {(d["kind"], self.slashed(d["path"])): d for d in broken["listed_differences"]}
@@ -171,17 +169,29 @@ class results_json(unittest.TestCase):
             ("wrong_kind", "t/w2/w1/", {"found": "file"}),
             ("wrong_size", "t/w1/w2/f2", {"size": 101, "size_due": 100}),
             ("wrong_content", "t/w1/w3/f1", {"first_differing_byte": 40}),
-        ] + ([("unreadable", "t/w2/w2/f1", {})] if unreadable else [])
+        ]
         for kind, path, details in expected:
             with self.subTest(kind=kind):
                 self.assertIn((kind, path), listed)
                 for key, value in details.items():
                     self.assertEqual(listed[(kind, path)][key], value)
                 self.assertEqual(broken["differences"][kind], 1)
-        if unreadable:
-            self.assertTrue(listed[("unreadable", "t/w2/w2/f1")]["error"])
         self.assertEqual(broken["differences"]["total"], len(expected))
         self.assertEqual(len(listed), len(expected))
+
+    def test_check_names_what_it_could_not_read_with_the_reason(self):
+        if not FAULT_INJECTION:
+            self.skipTest("no fault injection library in this build")
+        self.results("--json", "--stats", "--files", "1", "1", "1", "t/")
+        # Every read fails, as on a failing disk; permissions would not stop root.
+        broken = self.results("--json", "--check", "--files", "1", "1", "1", "t/", status=1,
+                              environment={"LD_PRELOAD": FAULT_INJECTION,
+                                           "GONGJV_FAULTS": "read:EIO",
+                                           "ASAN_OPTIONS": "verify_asan_link_order=0"})
+        self.assertEqual(broken["differences"]["unreadable"], 1)
+        self.assertEqual(broken["listed_differences"],
+                         [{"kind": "unreadable", "path": "t/w1/f1",
+                           "error": os.strerror(errno.EIO)}])
 
     def test_check_lists_ten_of_a_kind_and_counts_the_rest(self):
         self.results("--json", "--stats", "1", "1", "t/")
