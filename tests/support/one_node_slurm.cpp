@@ -109,7 +109,7 @@ one_node_slurm::one_node_slurm() : node_(short_host_name()) {
       return;
     }
   }
-  cpus_ = std::max(4, static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
+  const int cpus = std::max(4, static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
   const std::string at = folder_.at();
   // munged serves its socket only below folders that everyone may pass through.
   std::filesystem::permissions(at, std::filesystem::perms::owner_all |
@@ -127,11 +127,14 @@ one_node_slurm::one_node_slurm() : node_(short_host_name()) {
   // The node offers at least 4 CPUs whatever the machine has: config_overrides keeps slurmd
   // from draining a node that has fewer. Jobs share the node by CPUs, so that a job need not
   // wait for the one before it to be cleared away.
+  const int controller_port = free_port();
+  int node_port = free_port();
+  while (node_port == controller_port) node_port = free_port();
   std::ostringstream configuration;
   configuration << "ClusterName=wenjian-test\n"
                 << "SlurmctldHost=" << node_ << "(127.0.0.1)\n"
-                << "SlurmctldPort=" << free_port() << "\n"
-                << "SlurmdPort=" << free_port() << "\n"
+                << "SlurmctldPort=" << controller_port << "\n"
+                << "SlurmdPort=" << node_port << "\n"
                 << "SlurmUser=root\nSlurmdUser=root\n"
                 << "AuthType=auth/munge\nCredType=cred/munge\n"
                 << "AuthInfo=socket=" << at << "munge.socket\n"
@@ -147,8 +150,7 @@ one_node_slurm::one_node_slurm() : node_(short_host_name()) {
                 << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
                 << "MpiDefault=none\nMailProg=/bin/true\nReturnToService=2\n"
                 << "SlurmdParameters=config_overrides\n"
-                << "NodeName=" << node_ << " NodeAddr=127.0.0.1 CPUs=" << cpus_
-                << " State=UNKNOWN\n"
+                << "NodeName=" << node_ << " NodeAddr=127.0.0.1 CPUs=" << cpus << " State=UNKNOWN\n"
                 << "PartitionName=test Nodes=" << node_ << " Default=YES MaxTime=INFINITE "
                 << "State=UP\n";
   temp_folder::write_file(at + "slurm.conf", configuration.str());

@@ -20,7 +20,8 @@ class one_node_slurm {
   // SLURM_CONF for the programs this process starts, and clears every other SLURM_ variable,
   // so that a test run inside another cluster's job does not reach that cluster.
   one_node_slurm();
-  // Ends every daemon it started, whatever the tests did.
+  // Ends every daemon it started, whatever the tests did; a test program that crashes ends them
+  // too, since each is told to end with it.
   ~one_node_slurm();
   one_node_slurm(const one_node_slurm&) = delete;
   one_node_slurm& operator=(const one_node_slurm&) = delete;
@@ -28,8 +29,6 @@ class one_node_slurm {
   // Empty when the cluster runs; otherwise why it does not (not root, a daemon missing, or one
   // that failed, with the last lines it wrote).
   const std::string& why_not() const { return why_not_; }
-  // The CPUs the node offers: the machine's, and at least 4.
-  int cpus() const { return cpus_; }
 
  private:
   struct daemon {
@@ -45,7 +44,6 @@ class one_node_slurm {
   temp_folder folder_;
   std::vector<daemon> daemons_;
   std::string node_;
-  int cpus_ = 4;
   std::string why_not_;
 };
 
