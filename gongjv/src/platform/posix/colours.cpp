@@ -60,6 +60,9 @@ class line_end_reset : public std::streambuf {
 
   int sync() override { return next_->pubsync(); }
 
+ public:
+  std::streambuf* next() const { return next_; }
+
  private:
   bool put(std::string_view text) {
     return next_->sputn(text.data(), std::ssize(text)) == std::ssize(text);
@@ -68,8 +71,17 @@ class line_end_reset : public std::streambuf {
   std::streambuf* next_;
 };
 
+struct stream_in_front {
+  std::ostream* stream;
+  line_end_reset* reset;  // kept for the process's life, or the library's
+};
+stream_in_front streams_in_front[3];
+
 void reset_line_ends_of(std::ostream& stream) {
-  stream.rdbuf(new line_end_reset(stream.rdbuf()));  // kept for the process's life
+  static int count = 0;
+  auto* reset = new line_end_reset(stream.rdbuf());
+  stream.rdbuf(reset);
+  streams_in_front[count++] = {&stream, reset};
 }
 
 }  // namespace
@@ -132,13 +144,12 @@ void attribute_given() {
   owed = false;
 }
 
-namespace {
-
-// Put in front before main, while no other thread writes to the streams: a stream buffer
-// changed under a thread that writes through it is a race.
-[[maybe_unused]] const bool reset_before_main =
-    isatty(STDOUT_FILENO) == 1 && (reset_colours_at_line_ends(), true);
-
-}  // namespace
+void give_back_line_ends() {
+  for (const stream_in_front& in_front : streams_in_front) {
+    if (in_front.stream && in_front.stream->rdbuf() == in_front.reset) {
+      in_front.stream->rdbuf(in_front.reset->next());
+    }
+  }
+}
 
 }  // namespace gongjv::platform::terminal

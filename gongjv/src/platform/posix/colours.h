@@ -15,9 +15,12 @@ std::string attribute_sequence(unsigned short attribute);
 
 // From the first colour on, every line end written to a terminal through std::cout, std::cerr
 // or std::clog comes after the attributes are reset, and the attribute is given again before
-// the next text, so that no line is filled with a colour when the screen scrolls. Set up before
-// main where standard output is a terminal, else at the first colour.
+// the next text, so that no line is filled with a colour when the screen scrolls.
 void reset_colours_at_line_ends();
+
+// The streams' own buffers given back, where nothing was put in front of the library's since:
+// at the end, when this copy of the library may be unloaded next.
+void give_back_line_ends();
 
 // The attribute has been written again: nothing is owed from a line end.
 void attribute_given();

@@ -332,6 +332,7 @@ void put_back_at_exit() {
   session.finished = 1;
   if (own_record) own_record->open.store(false, std::memory_order_release);
   disarm();
+  give_back_line_ends();
 }
 
 // Called before the first change: from then on the terminal is put back whatever way the
@@ -610,6 +611,13 @@ const session_calls& calls() {
 byte_view bytes(std::string_view text) {
   return {text.data(), text.size()};
 }
+
+// Where standard output is a terminal from the start, the copy of the library that starts
+// first (the program's, before any plug-in's) owns it from before main, and puts its reset of
+// the colours at line ends in front of the streams then, while no other thread writes through
+// them: a stream's buffer changed under a thread writing is a race (see colours.h).
+[[maybe_unused]] const bool owned_before_main =
+    isatty(STDOUT_FILENO) == 1 && (calls(), own_record) && (reset_colours_at_line_ends(), true);
 
 }  // namespace
 
