@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <gongjv>
 #include <iostream>
 #include <string>
@@ -139,6 +141,37 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" +
              ending_name({std::get<1>(info.param), info.index});
     });
+
+// A copy of another make that cannot use the owner's calls (its record's layout, then its size,
+// are not this copy's) says so and changes nothing on the terminal, rather than making a second
+// restore.
+TEST(owner_of_another_layout, is_named_and_nothing_is_changed) {
+  pty_child child(rows, columns, [](child_link& link) {
+    static const std::uint32_t other_layout[16] = {99, sizeof other_layout};
+    const std::string marker = std::to_string(getpid()) + ' ' +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(other_layout));
+    setenv("GONGJV_CONSOLE_OWNER", marker.c_str(), 1);
+    std::string said;
+    set_message_sink([&](std::string_view line) { said += line; });
+    {
+      const full_screen whole_screen;
+      set_size_and_title(columns, rows, "program");
+      set_colour(0x1E);
+      hide_cursor();
+      std::cout << "drawn" << std::flush;
+    }
+    std::cout << (said.find("another copy of gongjv") != std::string::npos ? "[named]" : "")
+              << std::flush;
+    link.ready();
+  });
+  child.wait_ready();
+  EXPECT_EQ(child.wait_exit(), 0);
+  const std::string& bytes = child.output();
+  EXPECT_NE(bytes.find("drawn[named]"), std::string::npos) << bytes;
+  for (std::string_view change : {"\x1b[?1049h", "\x1b]0;", "\x1b[22;0t", "\x1b[?25l", "44m"}) {
+    EXPECT_EQ(count_of(bytes, change), 0u) << change;
+  }
+}
 
 }  // namespace
 }  // namespace gongjv::testing
