@@ -12,10 +12,10 @@
 // No answer can be longer: a longer location could not be made anywhere.
 inline constexpr std::size_t longest_answer = longest_path;
 
-// The names the messages give the answers: "cannot read NAME: REFUSAL".
-inline constexpr std::string_view layers_name = "the number of layers";
-inline constexpr std::string_view folders_name = "the number of folders in each folder";
-inline constexpr std::string_view location_name = "the location";
+// The three answers, and the message that refuses one: "cannot read the number of layers:
+// REFUSAL".
+enum class answer { layers, folders, location };
+std::string answer_refused(answer which, const std::string& refusal);
 
 // What an answer gives, or why it is refused: the answer as the message shows it and the reason.
 template <typename Value>

@@ -45,7 +45,7 @@ struct parsed_arguments {
 parsed_arguments parse_arguments(int count, const char* const* arguments);
 
 // The first line of the help, which a usage error repeats.
-extern const std::string_view usage_line;
+std::string usage_line();
 // --help's text, usage_line first. Put together when asked for, not before main, where running
 // out of memory could not be told.
 std::string help_text();

@@ -15,7 +15,9 @@
 #include "translation.h"
 #include "tree.h"
 
+using gongjv::detail::fill;
 using gongjv::detail::tr_text;
+using gongjv::detail::tr_text_plural;
 
 namespace {
 
@@ -24,7 +26,8 @@ constexpr int failure = 1;
 constexpr int wrong_usage = 2;
 
 std::string manifest_refusal(const std::string& path, const std::error_code& error) {
-  return "cannot write the manifest '" + shown(path) + "': " + error.message();
+  return fill(tr_text("cannot write the manifest '%s': %s"),
+              {shown(path), gongjv::detail::tr_text_reason(error.message())});
 }
 
 // Writes the manifest when asked for; false, having said why (and put it among faults), when
@@ -50,8 +53,7 @@ int status_of(bool succeeded) {
 
 int usage_error(const std::string& message) {
   complain(message);
-  std::cerr << std::string(usage_line) + tr_text("Try 'wenjian --help' for more information.") +
-                   '\n'
+  std::cerr << usage_line() + tr_text("Try 'wenjian --help' for more information.") + '\n'
             << std::flush;
   return wrong_usage;
 }
@@ -60,8 +62,8 @@ int usage_error(const std::string& message) {
 // processes, mixed on one terminal, tell whose they are.
 std::string part_prefix(const command_line& command) {
   if (!command.part_given) return {};
-  return "part " + std::to_string(command.part_index + 1) + "/" +
-         std::to_string(command.part_count) + ": ";
+  return fill(tr_text("part %1$s/%2$s: "),
+              {std::to_string(command.part_index + 1), std::to_string(command.part_count)});
 }
 
 // What the build would stop at, on standard error: the folders named, and how many more there
@@ -71,20 +73,25 @@ bool found_nothing_in_the_way(const gongjv::tree_census& census, const std::stri
   const auto named = census.faults.size();
   const auto all = census.in_the_way + census.unexamined;
   if (all > named) {
-    complain(prefix + "and " + std::to_string(all - named) + " more in the way or not looked into");
+    complain(prefix + fill(tr_text("and %s more in the way or not looked into"),
+                           {std::to_string(all - named)}));
   }
-  if (census.unexamined == 1) {
-    complain(prefix + "could not look inside 1 folder; the folders below it count as to be made");
-  } else if (census.unexamined > 1) {
-    complain(prefix + "could not look inside " + std::to_string(census.unexamined) +
-             " folders; the folders below them count as to be made");
+  if (census.unexamined > 0) {
+    complain(prefix +
+             fill(tr_text_plural("could not look inside %s folder; the folders below it count as "
+                                 "to be made",
+                                 "could not look inside %s folders; the folders below them count "
+                                 "as to be made",
+                                 census.unexamined),
+                  {std::to_string(census.unexamined)}));
   }
   return all == 0;
 }
 
 // "4096000 bytes (3.9 MiB)".
 std::string bytes_shown(folder_count bytes) {
-  return shown(bytes) + " bytes" + (bytes ? " (" + amount_of_bytes(*bytes) + ")" : std::string());
+  if (!bytes) return fill(tr_text("%s bytes"), {shown(bytes)});
+  return fill(tr_text("%1$s bytes (%2$s)"), {shown(bytes), amount_of_bytes(*bytes)});
 }
 
 // The dry run's lines of the files: in the tree, there, to be made.
@@ -93,25 +100,34 @@ std::string files_lines(const gongjv::tree_census& census, const std::string& pr
       census.files ? folder_count(*census.files - census.files_existing) : std::nullopt;
   const folder_count to_write =
       census.bytes ? folder_count(*census.bytes - census.bytes_existing) : std::nullopt;
-  std::string there = std::to_string(census.files_existing);
-  if (census.files_short > 0) {
-    there += ", and " + std::to_string(census.files_short) + " cut short, to be completed";
-  }
-  return prefix + "files in the tree: " + shown(census.files) + ", " + bytes_shown(census.bytes) +
-         "\n" + prefix + "files already there: " + there + "\n" + prefix +
-         "files to be made: " + shown(to_make) + ", " + bytes_shown(to_write) + " to write\n";
+  const std::string there =
+      census.files_short > 0
+          ? fill(tr_text("files already there: %1$s, and %2$s cut short, to be completed\n"),
+                 {std::to_string(census.files_existing), std::to_string(census.files_short)})
+          : fill(tr_text("files already there: %s\n"), {std::to_string(census.files_existing)});
+  return prefix +
+         fill(tr_text("files in the tree: %1$s, %2$s\n"),
+              {shown(census.files), bytes_shown(census.bytes)}) +
+         prefix + there + prefix +
+         fill(tr_text("files to be made: %1$s, %2$s to write\n"),
+              {shown(to_make), bytes_shown(to_write)});
 }
 
 // The room line: the free inodes, with files the free bytes too, and whether they are enough.
 std::string room_line(const gongjv::tree_census& census, bool with_files) {
-  std::string room;
-  if (census.room) room = std::to_string(*census.room) + " free inodes";
-  if (with_files && census.byte_room) {
-    room += (room.empty() ? "" : " and ") + bytes_shown(census.byte_room) + " free";
+  const bool bytes = with_files && census.byte_room.has_value();
+  if (!census.room && !bytes) return tr_text("not reported by the file system");
+  const std::string inodes = census.room ? std::to_string(*census.room) : std::string();
+  const std::string free_bytes = bytes ? bytes_shown(census.byte_room) : std::string();
+  if (census.fits) {
+    if (!census.room) return fill(tr_text("%s free, enough"), {free_bytes});
+    if (!bytes) return fill(tr_text("%s free inodes, enough"), {inodes});
+    return fill(tr_text("%1$s free inodes and %2$s free, enough"), {inodes, free_bytes});
   }
-  if (room.empty()) return "not reported by the file system";
-  if (census.fits) return room + ", enough";
-  return room + (with_files ? ", not enough" : ", too few");
+  if (!with_files) return fill(tr_text("%s free inodes, too few"), {inodes});
+  if (!census.room) return fill(tr_text("%s free, not enough"), {free_bytes});
+  if (!bytes) return fill(tr_text("%s free inodes, not enough"), {inodes});
+  return fill(tr_text("%1$s free inodes and %2$s free, not enough"), {inodes, free_bytes});
 }
 
 int dry_run(const command_line& command, const gongjv::tree_shape& shape,
@@ -126,13 +142,13 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
   }
   const bool with_files = census.files != folder_count(0);
   const std::string room = room_line(census, with_files);
-  const std::string folders =
-      command.part_given ? "folders in this part: " : "folders in the tree: ";
-  const bool said = say(prefix + folders + shown(counted_folders(census)) + "\n" + prefix +
-                        "already there: " + std::to_string(census.existing) + "\n" + prefix +
-                        "to be made: " + shown(census.missing) + "\n" +
+  const std::string folders = command.part_given ? tr_text("folders in this part: %s\n")
+                                                  : tr_text("folders in the tree: %s\n");
+  const bool said = say(prefix + fill(folders, {shown(counted_folders(census))}) + prefix +
+                        fill(tr_text("already there: %s\n"), {std::to_string(census.existing)}) +
+                        prefix + fill(tr_text("to be made: %s\n"), {shown(census.missing)}) +
                         (with_files ? files_lines(census, prefix) : std::string()) + prefix +
-                        "room: " + room + "\n");
+                        fill(tr_text("room: %s\n"), {room}));
   return said && census.fits && found_nothing_in_the_way(census, prefix) ? success : failure;
 }
 
@@ -168,19 +184,24 @@ std::string stats_line(const gongjv::tree_tally& tally, std::chrono::duration<do
   const auto per_second = [&](unsigned long long count) {
     return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
   };
-  char figures[64];
+  const auto figure = [](const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  const std::string time_taken = figure("%.3f", seconds);
   if (!with_files) {
-    std::snprintf(figures, sizeof figures, "%.3f s, %.0f folders/s", seconds,
-                  per_second(tally.made + tally.existing));
-    return "made " + std::to_string(tally.made) + " folders, " + std::to_string(tally.existing) +
-           " already there, in " + figures + "\n";
+    return fill(tr_text("made %1$s folders, %2$s already there, in %3$s s, %4$s folders/s\n"),
+                {std::to_string(tally.made), std::to_string(tally.existing), time_taken,
+                 figure("%.0f", per_second(tally.made + tally.existing))});
   }
-  std::snprintf(figures, sizeof figures, "%.3f s, %.0f files/s, ", seconds,
-                per_second(tally.files_made + tally.files_existing));
-  return "made " + std::to_string(tally.made) + " folders and " + std::to_string(tally.files_made) +
-         " files (" + amount_of_bytes(tally.bytes_made) + "), " + std::to_string(tally.existing) +
-         " and " + std::to_string(tally.files_existing) + " already there, in " + figures +
-         amount_of_bytes(static_cast<unsigned long long>(per_second(tally.bytes_made))) + "/s\n";
+  return fill(tr_text("made %1$s folders and %2$s files (%3$s), %4$s and %5$s already there, in "
+                      "%6$s s, %7$s files/s, %8$s/s\n"),
+              {std::to_string(tally.made), std::to_string(tally.files_made),
+               amount_of_bytes(tally.bytes_made), std::to_string(tally.existing),
+               std::to_string(tally.files_existing), time_taken,
+               figure("%.0f", per_second(tally.files_made + tally.files_existing)),
+               amount_of_bytes(static_cast<unsigned long long>(per_second(tally.bytes_made)))});
 }
 
 int build(const command_line& command, const gongjv::tree_shape& shape,
@@ -242,6 +263,8 @@ int run_command_line(int count, const char* const* arguments) {
   const auto parsed = parse_arguments(count, arguments);
   if (!parsed.command) return usage_error(parsed.usage_error);
   const auto& command = *parsed.command;
+  // Results for programs, and the messages beside them, in the one language of every reader.
+  if (command.json) gongjv::set_message_language("en");
   switch (command.what) {
     case command_line::action::show_help:
       return say(help_text()) ? success : failure;

@@ -16,7 +16,11 @@
 #include "progress.h"
 #include "shown.h"
 #include "texts.h"
+#include "translation.h"
 #include "tree.h"
+
+using gongjv::detail::fill;
+using gongjv::detail::tr_text;
 
 namespace {
 
@@ -35,10 +39,12 @@ struct typed_word {
 typed_word read_word() {
   for (std::size_t blanks = 0;; ++blanks) {
     const auto next = std::cin.peek();
-    if (next == std::char_traits<char>::eof()) return {{}, "the input ended"};
+    if (next == std::char_traits<char>::eof()) return {{}, tr_text("the input ended")};
     if (!std::isspace(next)) break;
     if (blanks == longest_answer) {
-      return {{}, "more than " + std::to_string(longest_answer) + " blanks came before it"};
+      return {
+          {},
+          fill(tr_text("more than %s blanks came before it"), {std::to_string(longest_answer)})};
     }
     std::cin.get();
   }
@@ -54,17 +60,17 @@ typed_word read_word() {
 // Asks the question and reads its answer by the rules of answers.h, told on standard error when
 // there is none or it is refused.
 template <typename Value>
-std::optional<Value> ask_for(std::string_view question, std::string_view name,
+std::optional<Value> ask_for(std::string_view question, answer which,
                              reading<Value> (*read)(std::string_view)) {
   if (!ask(question)) return std::nullopt;
   const auto typed = read_word();
   if (!typed.missing.empty()) {
-    complain("cannot read " + std::string(name) + ": " + typed.missing);
+    complain(answer_refused(which, typed.missing));
     return std::nullopt;
   }
-  auto answer = read(typed.word);
-  if (!answer.value) complain("cannot read " + std::string(name) + ": " + answer.refusal);
-  return std::move(answer.value);
+  auto given = read(typed.word);
+  if (!given.value) complain(answer_refused(which, given.refusal));
+  return std::move(given.value);
 }
 
 // The dialogue's last line. On a terminal it is ended, so that the shell's prompt comes on a
@@ -86,12 +92,12 @@ int run(int count, char** arguments) {
   gongjv::biaoti(50, 25, std::string(texts::title));
   gongjv::de(15);
 
-  const auto layers = ask_for(texts::layers_question, layers_name, read_count);
+  const auto layers = ask_for(texts::layers_question, answer::layers, read_count);
   if (!layers) return 1;
-  const auto per_folder = ask_for(texts::count_question, folders_name, read_count);
+  const auto per_folder = ask_for(texts::count_question, answer::folders, read_count);
   if (!per_folder) return 1;
   n1 = *per_folder;
-  const auto location = ask_for(texts::location_question, location_name, read_location);
+  const auto location = ask_for(texts::location_question, answer::location, read_location);
   if (!location) return 1;
   const auto room = check_room(*layers, *location);
   if (!room.fits) {

@@ -7,14 +7,14 @@
 #include "translation.h"
 
 using gongjv::detail::fill;
-using gongjv::detail::system_reason;
 using gongjv::detail::tr_text;
+using gongjv::detail::tr_text_reason;
 
 bool say(std::string_view text) {
   if (!std::cout) return false;
   if (std::cout << text << std::flush) return true;
   complain(
-      fill(tr_text("cannot write standard output: %s"), {system_reason(std::strerror(errno))}));
+      fill(tr_text("cannot write standard output: %s"), {tr_text_reason(std::strerror(errno))}));
   return false;
 }
 

@@ -5,8 +5,14 @@
 #include <iostream>
 #include <string>
 
+#include "console/cell_width.h"
 #include "output.h"
 #include "shown.h"
+#include "texts.h"
+#include "translation.h"
+
+using gongjv::detail::fill;
+using gongjv::detail::tr_text;
 
 namespace {
 
@@ -21,9 +27,33 @@ std::string duration(double seconds) {
     std::string digits(n < 10 ? 1 : 0, '0');
     return digits += std::to_string(n);
   };
-  if (whole < 60) return std::to_string(whole) + " s";
-  if (whole < 3600) return std::to_string(whole / 60) + " min " + two_digits(whole % 60) + " s";
-  return std::to_string(whole / 3600) + " h " + two_digits(whole / 60 % 60) + " min";
+  if (whole < 60) return fill(tr_text("%s s"), {std::to_string(whole)});
+  if (whole < 3600) {
+    return fill(tr_text("%1$s min %2$s s"), {std::to_string(whole / 60), two_digits(whole % 60)});
+  }
+  return fill(tr_text("%1$s h %2$s min"),
+              {std::to_string(whole / 3600), two_digits(whole / 60 % 60)});
+}
+
+// The bytes of the character of the texts' encoding that starts at text[at]: a lead byte and its
+// trail in GBK, a UTF-8 character's lead and continuation bytes.
+std::size_t character_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (texts::code_page == 936) return lead >= 0x81 && lead <= 0xFE && at + 1 < text.size() ? 2 : 1;
+  std::size_t end = at + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return end - at;
+}
+
+// As much of text as fits in cells, never part of a character.
+std::string cut_to_cells(const std::string& text, std::size_t cells) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = at + character_length(text, at);
+    if (gongjv::cells_on_output(std::string_view(text).substr(0, next)) > cells) break;
+    at = next;
+  }
+  return text.substr(0, at);
 }
 
 // The widest line that cannot wrap: one cell short of the console's width, so that no terminal
@@ -64,17 +94,21 @@ void progress_line::update(unsigned long long reached, unsigned long long bytes)
     const auto running = now - start_ - (gongjv::time_stopped() - stopped_at_start_);
     const double seconds = std::chrono::duration<double>(running).count();
     const double rate = seconds > 0 ? static_cast<double>(reached) / seconds : 0;
-    fields[1] = "  " + std::to_string(static_cast<unsigned long long>(rate)) +
-                (with_files_ ? " entries/s" : " folders/s");
+    fields[1] = "  " + fill(with_files_ ? tr_text("%s entries/s") : tr_text("%s folders/s"),
+                            {std::to_string(static_cast<unsigned long long>(rate))});
     if (total_ && rate > 0 && *total_ >= reached) {
-      fields[2] = "  " + duration(static_cast<double>(*total_ - reached) / rate) + " left";
+      fields[2] = "  " + fill(tr_text("%s left"),
+                              {duration(static_cast<double>(*total_ - reached) / rate)});
     }
   }
   const std::size_t widest = widest_line();
-  std::string line = fields[0].substr(0, widest);
+  std::string line = cut_to_cells(fields[0], widest);
+  std::size_t cells = gongjv::cells_on_output(line);
   for (const auto& field : {fields[1], fields[2]}) {
-    if (line.size() + field.size() > widest) break;
+    const std::size_t field_cells = gongjv::cells_on_output(field);
+    if (cells + field_cells > widest) break;
     line += field;
+    cells += field_cells;
   }
   if (line.empty()) {
     erase();
@@ -88,7 +122,7 @@ void progress_line::update(unsigned long long reached, unsigned long long bytes)
   } else {
     std::cerr << '\r' + line << std::flush;
   }
-  drawn_width_ = line.size();
+  drawn_width_ = cells;
   drawn_at_ = now;
 }
 

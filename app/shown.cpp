@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "texts.h"
+#include "translation.h"
+
+using gongjv::detail::fill;
+using gongjv::detail::tr_text;
+using gongjv::detail::tr_text_plural;
 
 namespace {
 
@@ -70,12 +75,14 @@ std::string shown_whole(std::string_view text) {
 }
 
 std::string shown(folder_count count) {
-  if (!count) return "more than " + std::to_string(ULLONG_MAX);
+  if (!count) return fill(tr_text("more than %s"), {std::to_string(ULLONG_MAX)});
   return std::to_string(*count);
 }
 
 std::string amount_of_bytes(unsigned long long bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1024) {
+    return fill(tr_text_plural("%s byte", "%s bytes", bytes), {std::to_string(bytes)});
+  }
   const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   double amount = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
@@ -90,16 +97,23 @@ std::string amount_of_bytes(unsigned long long bytes) {
 
 std::string room_refusal(folder_count needed, unsigned long long room, bool with_files) {
   const auto room_text = std::to_string(room);
-  return "the tree needs " + shown(needed) + (with_files ? " folders and files" : " folders") +
-         ", more than " + room_text + " of them new, but the file system has room for " +
-         room_text + " more";
+  return fill(with_files ? tr_text("the tree needs %1$s folders and files, more than %2$s of them "
+                                   "new, but the file system has room for %2$s more")
+                         : tr_text("the tree needs %1$s folders, more than %2$s of them new, but "
+                                   "the file system has room for %2$s more"),
+              {shown(needed), room_text});
 }
 
 std::string byte_refusal(folder_count needed, unsigned long long room) {
-  return "the tree's files need " + shown(needed) + " bytes more" +
-         (needed ? " (" + amount_of_bytes(*needed) + ")" : std::string()) +
-         ", but the file system has " + std::to_string(room) + " bytes free (" +
-         amount_of_bytes(room) + ")";
+  if (!needed) {
+    return fill(tr_text("the tree's files need %1$s bytes more, but the file system has %2$s "
+                        "bytes free (%3$s)"),
+                {shown(needed), std::to_string(room), amount_of_bytes(room)});
+  }
+  return fill(
+      tr_text("the tree's files need %1$s bytes more (%2$s), but the file system has "
+              "%3$s bytes free (%4$s)"),
+      {shown(needed), amount_of_bytes(*needed), std::to_string(room), amount_of_bytes(room)});
 }
 
 std::string tree_fault_message(const gongjv::tree_fault& fault) {
@@ -108,16 +122,20 @@ std::string tree_fault_message(const gongjv::tree_fault& fault) {
     case gongjv::tree_step::make:
       break;
     case gongjv::tree_step::open:
-      return "cannot open " + path + ": " + fault.reason;
+      return fill(tr_text("cannot open %s: %s"), {path, fault.reason});
     case gongjv::tree_step::list:
-      return "cannot list " + path + ": " + fault.reason;
+      return fill(tr_text("cannot list %s: %s"), {path, fault.reason});
     case gongjv::tree_step::link:
-      return path + " " + fault.reason;
+      // A folder's path ends with the separator, a file's does not.
+      return fill(fault.path.ends_with('/') || fault.path.ends_with(gongjv::path_separator)
+                      ? tr_text("%s is a symbolic link, not a folder")
+                      : tr_text("%s is a symbolic link, not a file"),
+                  {path});
   }
-  return "cannot make " + path + ": " + fault.reason;
+  return fill(tr_text("cannot make %s: %s"), {path, fault.reason});
 }
 
 std::string fewer_threads_message(const gongjv::tree_threads_short& fewer) {
-  return std::to_string(fewer.ran) + " of " + std::to_string(fewer.wanted) +
-         " threads ran: " + fewer.reason;
+  return fill(tr_text("%1$s of %2$s threads ran: %3$s"),
+              {std::to_string(fewer.ran), std::to_string(fewer.wanted), fewer.reason});
 }

@@ -3,7 +3,8 @@
 # Locations name the file alone and the creation date is left out, so that the template changes
 # only when a message does.
 cmake_minimum_required(VERSION 3.25)
-file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/gongjv/src/*.cpp ${SOURCE}/app/*.cpp
+file(GLOB_RECURSE sources RELATIVE ${SOURCE} ${SOURCE}/gongjv/src/*.cpp ${SOURCE}/gongjv/src/*.h
+     ${SOURCE}/app/*.cpp ${SOURCE}/app/*.h
      ${SOURCE}/tools/*.cpp ${SOURCE}/tools/*.h)
 list(SORT sources)
 execute_process(

@@ -89,7 +89,7 @@ int cannot_write_standard_output(std::string_view reason) {
 
 // After std::cout failed: the reason the failed write left.
 int cannot_write_standard_output() {
-  return cannot_write_standard_output(errno ? gongjv::detail::system_reason(std::strerror(errno))
+  return cannot_write_standard_output(errno ? gongjv::detail::tr_reason(std::strerror(errno))
                                             : tr("the stream failed"));
 }
 

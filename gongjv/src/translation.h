@@ -37,9 +37,11 @@ constexpr marked_plural tr_mark_plural(const char* one, const char* more) {
   return {one, more};
 }
 
-// A system's reason for a failure (strerror's English words) in the reader's language where the
-// catalog has it, as the system wrote it where not; in the program's text code page.
-std::string system_reason(const std::string& english);
+// A reason for a failure given in English, the system's (in strerror's words, see
+// language/system_reasons.h) or one marked with tr_mark, in the reader's language where the
+// catalog has it, else as it stands: in UTF-8, and in the program's text code page.
+std::string tr_reason(const std::string& english);
+std::string tr_text_reason(const std::string& english);
 
 // pattern with %s filled by the values in turn, %N$s by the N-th value, %% as %.
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <gongjv>
 #include <string>
 #include <vector>
 
 #include "language/catalog.h"
 #include "language/choice.h"
+#include "language/system_reasons.h"
 #include "platform/languages.h"
 #include "translation.h"
 
@@ -158,6 +160,24 @@ TEST(MessageLanguage, EnglishTakesOneFormForOneAndChineseOneForAll) {
   EXPECT_STREQ(tr_plural("%s folder", "%s folders", 0), "%s folders");
   EXPECT_STREQ(tr_plural("%s folder", "%s folders", 7), "%s folders");
 }
+
+#if defined(__GLIBC__)
+// The catalogs find a reason by the words the system gives it: glibc's, in the C locale's
+// English, as the library reads them.
+TEST(SystemReasons, AreTheWordsOfStrerror) {
+  for (const auto& reason : gongjv::detail::system_reasons) {
+    EXPECT_STREQ(std::strerror(reason.number), reason.english) << reason.number;
+  }
+}
+
+TEST(SystemReasons, ComeInTheLanguageChosenAndAsTheSystemGaveThemWhenUnknown) {
+  gongjv::set_message_language("zh_TW");
+  EXPECT_EQ(gongjv::detail::tr_text_reason(std::strerror(ENOTDIR)), "不是目錄");
+  EXPECT_EQ(gongjv::detail::tr_text_reason("Exec format error"), "Exec format error");
+  gongjv::set_message_language("en");
+  EXPECT_EQ(gongjv::detail::tr_text_reason(std::strerror(ENOTDIR)), "Not a directory");
+}
+#endif
 
 TEST(Fill, PlaceholdersTakeTheirValues) {
   const struct {

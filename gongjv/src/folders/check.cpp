@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "translation.h"
 
 namespace gongjv {
 namespace {
@@ -126,6 +127,7 @@ tree_difference found_size(unsigned long long size, unsigned long long due) {
   return {kind::wrong_size, {}, {}, size, 0, {}, due};
 }
 tree_difference found_unreadable(std::string reason) {
+  reason = detail::tr_text_reason(reason);
   return {kind::unreadable, {}, {}, 0, 0, std::move(reason)};
 }
 
@@ -339,12 +341,13 @@ class checker {
         why);
     if (read != platform::listing::read) {
       if (read == platform::listing::not_permitted) {
-        why.reason = "it may be entered but not listed";
+        why.reason = detail::tr_text("it may be entered but not listed");
       }
       if (judged) {
-        check_.note({place_of(depth),
-                     {},
-                     {kind::unreadable, folder_path(depth), {}, 0, 0, std::move(why.reason)}});
+        check_.note(
+            {place_of(depth),
+             {},
+             {kind::unreadable, folder_path(depth), {}, 0, 0, detail::tr_text_reason(why.reason)}});
       }
       return;
     }
@@ -484,10 +487,12 @@ class checker {
 
 // Why the check cannot start, as a build of the shape would be refused; empty when it may.
 std::string refusal(const tree_shape& shape, const tree_options& options) {
-  if (shape.layers < 0) return "the number of layers is negative";
-  if (shape.per_folder < 0) return "the number of folders in each folder is negative";
+  if (shape.layers < 0) return detail::tr_text("the number of layers is negative");
+  if (shape.per_folder < 0)
+    return detail::tr_text("the number of folders in each folder is negative");
   if (options.jobs > tree_options::most_jobs) {
-    return "more jobs than " + std::to_string(tree_options::most_jobs);
+    return detail::fill(detail::tr_text("more jobs than %s"),
+                        {std::to_string(tree_options::most_jobs)});
   }
   if (!shape.location.empty()) return path_fault(shape.location);
   return {};
@@ -496,7 +501,8 @@ std::string refusal(const tree_shape& shape, const tree_options& options) {
 // What stands at path, which is no folder that can be opened: nothing, something else, or a
 // folder that cannot be opened (why).
 tree_difference not_a_folder(const std::string& path, platform::folder_failure why) {
-  tree_difference found{kind::unreadable, path.empty() ? "." : path, {}, 0, 0, why.reason};
+  tree_difference found{
+      kind::unreadable, path.empty() ? "." : path, {}, 0, 0, detail::tr_text_reason(why.reason)};
   std::string name = path;
   while (!name.empty() && platform::is_separator(name.back())) name.pop_back();
   const std::string above = name.substr(0, platform::folder_length(name));

@@ -4,6 +4,7 @@
 
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "translation.h"
 
 namespace gongjv {
 
@@ -16,7 +17,7 @@ folder_outcome failed(std::string path, platform::folder_failure failure) {
   if (failure.error == platform::file_in_the_way().error) {
     path = platform::as_file_name(path);
   }
-  return {false, std::move(path), std::move(failure.reason), failure.error};
+  return {false, std::move(path), detail::tr_text_reason(failure.reason), failure.error};
 }
 
 // The length of the folder below the first length bytes of path, on the way to the whole path.
@@ -54,7 +55,7 @@ folder_outcome make_with_parents(const std::string& path, unsigned long long& ma
   // Still missing its parent on the climb: no folder above can be found. On the way down the
   // folder above is there, and the system's reason is the true one (/proc takes no new name).
   if (attempt.status != folder_status::failed && !on_the_way_down) {
-    attempt.failure = {"the folder above it cannot be found",
+    attempt.failure = {detail::tr_mark("the folder above it cannot be found"),
                        std::make_error_code(std::errc::no_such_file_or_directory)};
   }
   return failed(std::move(folder), std::move(attempt.failure));
@@ -63,8 +64,8 @@ folder_outcome make_with_parents(const std::string& path, unsigned long long& ma
 }  // namespace
 
 std::string path_fault(const std::string& path) {
-  if (path.empty()) return "no folder was named";
-  if (path.find('\0') != std::string::npos) return "the path holds a NUL byte";
+  if (path.empty()) return detail::tr_text("no folder was named");
+  if (path.find('\0') != std::string::npos) return detail::tr_text("the path holds a NUL byte");
   return platform::forbidden_character(path);
 }
 

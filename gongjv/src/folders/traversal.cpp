@@ -9,6 +9,7 @@
 
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "translation.h"
 
 namespace gongjv::folders {
 namespace {
@@ -70,7 +71,8 @@ void share_walk(walk_threads& walk, const tree_shape& shape, const tree_part& pa
   const unsigned jobs = planned.threads;
   walk.handles_per_thread = planned.handles_each;
   const std::string few_handles =
-      "the descriptor limit leaves " + std::to_string(handles_left) + " descriptors free";
+      detail::fill(detail::tr_text("the descriptor limit leaves %s descriptors free"),
+                   {std::to_string(handles_left)});
   const auto n = static_cast<wide>(shape.per_folder);
   // The layer whose subtrees the threads share: the share's own, or deeper until there are
   // enough of them.
@@ -134,9 +136,11 @@ void share_walk(walk_threads& walk, const tree_shape& shape, const tree_part& pa
     for (auto& thread : threads) thread.join();
     const auto ran = static_cast<unsigned>(threads.size()) + 1;
     if (ran < wanted) {
-      walk.short_of_threads(
-          ran, wanted,
-          not_started ? "a thread could not be started: " + not_started.message() : few_handles);
+      walk.short_of_threads(ran, wanted,
+                            not_started
+                                ? detail::fill(detail::tr_text("a thread could not be started: %s"),
+                                               {detail::tr_text_reason(not_started.message())})
+                                : few_handles);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "folders/walk.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "translation.h"
 
 namespace gongjv {
 namespace {
@@ -96,7 +97,8 @@ void count_fault_above(const std::string& base, tree_census& census) {
   if (refusal.error == platform::file_in_the_way().error) {
     first_missing = platform::as_file_name(first_missing);
   }
-  census.faults.push_back({tree_step::make, std::move(first_missing), std::move(refusal.reason)});
+  census.faults.push_back(
+      {tree_step::make, std::move(first_missing), detail::tr_text_reason(refusal.reason)});
 }
 
 tree_result refused(std::string path, std::string reason) {
@@ -109,10 +111,13 @@ tree_result refused(std::string path, std::string reason) {
 
 // Why the build cannot start, as the program refuses its answers; empty when it may.
 std::optional<tree_result> refusal(const tree_shape& shape, const tree_options& options) {
-  if (shape.layers < 0) return refused({}, "the number of layers is negative");
-  if (shape.per_folder < 0) return refused({}, "the number of folders in each folder is negative");
+  if (shape.layers < 0) return refused({}, detail::tr_text("the number of layers is negative"));
+  if (shape.per_folder < 0) {
+    return refused({}, detail::tr_text("the number of folders in each folder is negative"));
+  }
   if (options.jobs > tree_options::most_jobs) {
-    return refused({}, "more jobs than " + std::to_string(tree_options::most_jobs));
+    return refused({}, detail::fill(detail::tr_text("more jobs than %s"),
+                                    {std::to_string(tree_options::most_jobs)}));
   }
   // The current folder ("") may hold a tree, but is no folder to make.
   if (!shape.location.empty() || alone(shape)) {

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "translation.h"
 
 namespace gongjv::folders {
 namespace {
@@ -63,6 +64,7 @@ struct walk_state : walk_threads {
 
   // A build stops at its first fault; a census counts it and goes on past the folder.
   void fault(tree_step step, std::string path, platform::folder_failure why) {
+    why.reason = detail::tr_text_reason(why.reason);
     if (step == tree_step::make && why.error == platform::file_in_the_way().error) {
       path = platform::as_file_name(path);
     }
@@ -298,12 +300,13 @@ class walker {
                   std::make_error_code(std::errc::too_many_symbolic_link_levels)});
     } else if (!found.regular) {
       file_fault(tree_step::make, names, name,
-                 {"something other than a file is in its place",
+                 {detail::tr_mark("something other than a file is in its place"),
                   std::make_error_code(std::errc::file_exists)});
     } else {
       file_fault(tree_step::make, names, name,
-                 {"a file of " + std::to_string(found.size) +
-                      " bytes is in its place, longer than " + std::to_string(size),
+                 {detail::fill(detail::tr_text("a file of %1$s bytes is in its place, longer "
+                                               "than %2$s"),
+                               {std::to_string(found.size), std::to_string(size)}),
                   std::make_error_code(std::errc::file_exists)});
     }
   }
@@ -334,7 +337,7 @@ class walker {
       file_fault(
           tree_step::make, names, name,
           found.kind == entry_kind::missing
-              ? platform::folder_failure{"it vanished",
+              ? platform::folder_failure{detail::tr_mark("it vanished"),
                                          std::make_error_code(std::errc::no_such_file_or_directory)}
               : std::move(why));
       return false;

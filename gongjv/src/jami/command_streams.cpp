@@ -31,7 +31,7 @@ constexpr std::size_t read_step = std::size_t{1} << 16;
 
 // outcome, with the system's reason for it in reason.
 stream_outcome failed(stream_outcome outcome, const std::error_code& error, std::string& reason) {
-  reason = system_reason(error.message());
+  reason = tr_reason(error.message());
   return outcome;
 }
 

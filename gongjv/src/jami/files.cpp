@@ -151,7 +151,7 @@ void report(const failure& failed) {
   line.append(failed.detail);
   // The exception's words already say that memory ran out.
   if (failed.system && failed.code != file_error::out_of_memory) {
-    line.append(": ").append(failed.system.message());
+    line.append(": ").append(detail::tr_reason(failed.system.message()));
   }
   line.push_back('\n');
   detail::emit_message(line);
@@ -191,9 +191,9 @@ failure read_input(const std::string& path, std::size_t lead, file_content& cont
 
 constexpr std::string_view cannot_open_output = "无法打开输出文件: ";
 constexpr std::string_view encrypting = "加密文件时出错: ";
-constexpr std::string_view no_room_in_folder =
-    "its folder cannot take the new file that replaces it (an output is replaced whole, never "
-    "written in place)";
+constexpr const char* no_room_in_folder = detail::tr_mark(
+    "its folder cannot take the new file that replaces it (an output is replaced "
+    "whole, never written in place)");
 constexpr std::string_view decrypting = "解密文件时出错: ";
 constexpr std::string_view cannot_write_output = "无法写入输出文件: ";
 
@@ -221,7 +221,7 @@ failure write_output(const std::string& path, const unsigned char* bytes, std::s
     case platform::replacement::step::create:
       // The file could be written; what fails is the new file that takes its place.
       return {file_error::cannot_open_output, cannot_open_output,
-              target.replacing ? path + ": " + std::string(no_room_in_folder) : path,
+              target.replacing ? path + ": " + detail::tr(no_room_in_folder) : path,
               replaced.error};
     case platform::replacement::step::write:
       return {file_error::cannot_write_output, cannot_write_output, path, replaced.error};
@@ -296,23 +296,23 @@ class file_error_category_type final : public std::error_category {
   std::string message(int code) const override {
     switch (static_cast<file_error>(code)) {
       case file_error::cannot_open_input:
-        return "cannot open the input file";
+        return detail::tr("cannot open the input file");
       case file_error::cannot_read_input:
-        return "cannot read the input file";
+        return detail::tr("cannot read the input file");
       case file_error::input_empty:
-        return "the input file is empty";
+        return detail::tr("the input file is empty");
       case file_error::not_an_envelope:
-        return "the input is damaged or not an encrypted file";
+        return detail::tr("the input is damaged or not an encrypted file");
       case file_error::cannot_open_output:
-        return "cannot open the output file";
+        return detail::tr("cannot open the output file");
       case file_error::cannot_write_output:
-        return "cannot write the output file";
+        return detail::tr("cannot write the output file");
       case file_error::out_of_memory:
-        return "out of memory";
+        return detail::tr("out of memory");
       case file_error::input_changed:
-        return "the input file changed while it was read";
+        return detail::tr("the input file changed while it was read");
     }
-    return "unknown gongjv file error";
+    return detail::tr("unknown gongjv file error");
   }
 };
 
@@ -383,17 +383,17 @@ detail::file_verification detail::verify_encrypted_file(const std::string& path)
       return {file_verdict::unreadable, memory_failure(result.limit)};
     }
     if (result.outcome == read_outcome::changed) {
-      return {file_verdict::unreadable, tr(changed_while_read)};
+      return {file_verdict::unreadable, detail::tr(changed_while_read)};
     }
     if (result.outcome != read_outcome::read) {
-      return {file_verdict::unreadable, system_reason(result.error.message())};
+      return {file_verdict::unreadable, detail::tr_reason(result.error.message())};
     }
     const bool intact =
         content.size > 0 && detail::open_in_place(content.buffer.data(), content.size) > 0;
     return {intact ? file_verdict::intact : file_verdict::not_intact, {}};
   } catch (const std::bad_alloc&) {
     return {file_verdict::unreadable,
-            system_reason(std::make_error_code(std::errc::not_enough_memory).message())};
+            detail::tr_reason(std::make_error_code(std::errc::not_enough_memory).message())};
   }
 }
 

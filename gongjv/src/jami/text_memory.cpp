@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "messages.h"
+#include "translation.h"
 
 namespace gongjv::detail {
 namespace {
@@ -42,9 +43,10 @@ platform::memory_bound memory_allowed(std::size_t already_held) {
     if (const auto asked = limit_asked(text)) {
       if (*asked < bound.bytes) bound = {*asked, limit_variable};
     } else {
-      static const bool said = (emit_message(std::string("gongjv: ") + limit_variable + "=" + text +
-                                             " is not a size such as 512M; left out\n"),
-                                true);
+      static const bool said =
+          (emit_message(fill(tr("gongjv: %1$s=%2$s is not a size such as 512M; left out\n"),
+                             {limit_variable, text})),
+           true);
       static_cast<void>(said);
     }
   }
@@ -53,10 +55,13 @@ platform::memory_bound memory_allowed(std::size_t already_held) {
 
 std::string memory_bound_text(const platform::memory_bound& bound) {
   constexpr std::size_t mebibyte = std::size_t{1} << 20;
-  std::string text = bound.bytes >= mebibyte ? std::to_string(bound.bytes / mebibyte) + " MiB"
-                                             : std::to_string(bound.bytes) + " bytes";
-  if (bound.set_by) text.append(" (").append(bound.set_by).append(")");
-  return text;
+  const std::string amount =
+      bound.bytes >= mebibyte
+          ? fill(tr("%s MiB"), {std::to_string(bound.bytes / mebibyte)})
+          : fill(tr_plural("%s byte", "%s bytes", bound.bytes), {std::to_string(bound.bytes)});
+  // The limit's name, as the platform gives it (marked there), or the variable's.
+  if (bound.set_by) return fill(tr("%1$s (%2$s)"), {amount, tr(bound.set_by)});
+  return amount;
 }
 
 }  // namespace gongjv::detail

@@ -110,7 +110,13 @@ std::string tr_text_plural(const char* one, const char* more, unsigned long long
   return platform::utf8_as_program_text(tr_plural(one, more, count));
 }
 
-std::string system_reason(const std::string& english) {
+std::string tr_reason(const std::string& english) {
+  const catalog* messages = in_use();
+  const std::string_view found = messages ? messages->find(english) : std::string_view();
+  return found.empty() ? english : std::string(found);
+}
+
+std::string tr_text_reason(const std::string& english) {
   const catalog* messages = in_use();
   if (!messages) return english;
   const std::string_view found = messages->find(english);

@@ -33,6 +33,7 @@ struct terminal_locale {
   bool bytes_are_characters;  // one byte a character, so that 0x80-0x9F are C1 controls
   std::string done;           // 生成成功 as the terminal gets it
   std::string typed_name;     // a folder name as typed on the terminal, and so the name made
+  std::string cannot_make;    // "cannot make" in the locale's language, as the terminal gets it
   friend void PrintTo(const terminal_locale& c, std::ostream* out) { *out << c.lang; }
 };
 
@@ -124,28 +125,29 @@ TEST_P(wenjian_in_locales, names_a_path_in_the_locales_bytes_as_it_is) {
     const auto started = start_wenjian(locale, tree, true);
     started->type("1 1 " + typed + "/\n");
     ASSERT_EQ(started->wait_exit(), 1) << started->output();
-    EXPECT_NE(started->output().find("wenjian: cannot make " + named), std::string::npos)
+    EXPECT_NE(started->output().find("wenjian: " + locale.cannot_make + " " + named),
+              std::string::npos)
         << started->output();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(each_locale, wenjian_in_locales,
-                         ::testing::Values(
-                             // In the C locale a terminal that does not answer the UTF-8 probe is
-                             // taken as UTF-8, as the terminals of ssh sessions and containers are.
-                             terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8},
-                             terminal_locale{"C", false, false, done_utf8, wenjian_utf8},
-                             terminal_locale{"zh_CN.GB18030", true, false,
-                                             "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
-                                             "\xce\xc4\xbc\xfe"},
-                             terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9"}),
-                         [](const auto& info) {
-                           std::string name = info.param.lang;
-                           std::replace_if(
-                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
-                               '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    each_locale, wenjian_in_locales,
+    ::testing::Values(
+        // In the C locale a terminal that does not answer the UTF-8 probe is
+        // taken as UTF-8, as the terminals of ssh sessions and containers are.
+        terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8, "cannot make"},
+        terminal_locale{"C", false, false, done_utf8, wenjian_utf8, "cannot make"},
+        // 无法建立, as the Chinese reader's messages say it.
+        terminal_locale{"zh_CN.GB18030", true, false, "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
+                        "\xce\xc4\xbc\xfe", "\xce\xde\xb7\xa8\xbd\xa8\xc1\xa2"},
+        terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9", "cannot make"}),
+    [](const auto& info) {
+      std::string name = info.param.lang;
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+      return name;
+    });
 
 }  // namespace
 }  // namespace gongjv::testing

@@ -8,6 +8,7 @@
 
 #include "jami/kernels/kernels.h"
 #include "messages.h"
+#include "translation.h"
 
 namespace gongjv::detail {
 namespace {
@@ -43,9 +44,9 @@ const cipher_kernels* first_choice() {
     names += names.empty() ? "" : ", ";
     names += candidate->name;
   }
-  emit_message(std::string("gongjv: GONGJV_KERNELS=") + asked +
-               " is no kernel set this CPU runs (" + names + "); using " + kernels.back()->name +
-               "\n");
+  emit_message(fill(tr("gongjv: GONGJV_KERNELS=%1$s is no kernel set this CPU runs (%2$s); using "
+                       "%3$s\n"),
+                    {asked, names, kernels.back()->name}));
   return kernels.back();
 }
 

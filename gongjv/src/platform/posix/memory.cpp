@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "translation.h"
+
 namespace gongjv::platform {
 
 void prepare_for_filling(void* data, std::size_t size) {
@@ -137,7 +139,7 @@ void bound_by_control_groups(memory_bound& bound) {
           v2 ? left_in_group(folder, "/memory.max", "/memory.current", "inactive_file")
              : left_in_group(folder, "/memory.limit_in_bytes", "/memory.usage_in_bytes",
                              "total_inactive_file");
-      if (left) take_least(bound, *left, "the cgroup's memory limit");
+      if (left) take_least(bound, *left, detail::tr_mark("the cgroup's memory limit"));
       if (path.empty() || path == "/") break;
       path.resize(std::max<std::size_t>(path.rfind('/'), 1));
     }
@@ -153,12 +155,14 @@ memory_bound memory_left() {
     // The address space the process has mapped already, in pages.
     const std::uint64_t pages = number_in("/proc/self/statm").value_or(0);
     const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    take_least(bound, space.rlim_cur > used ? space.rlim_cur - used : 0, "the address-space limit");
+    take_least(bound, space.rlim_cur > used ? space.rlim_cur - used : 0,
+               detail::tr_mark("the address-space limit"));
   }
   bound_by_control_groups(bound);
   if (const auto available = number_in("/proc/meminfo", "MemAvailable:")) {
     const std::uint64_t bytes = *available * 1024;
-    take_least(bound, bytes > system_margin ? bytes - system_margin : 0, "the memory available");
+    take_least(bound, bytes > system_margin ? bytes - system_margin : 0,
+               detail::tr_mark("the memory available"));
   }
   return bound;
 }

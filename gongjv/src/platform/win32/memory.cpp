@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "translation.h"
+
 namespace gongjv::platform {
 namespace {
 
@@ -61,7 +63,8 @@ memory_bound memory_left() {
   if (!::GlobalMemoryStatusEx(&status)) return {};
   const DWORDLONG free =
       status.ullAvailPhys > system_margin ? status.ullAvailPhys - system_margin : 0;
-  return {static_cast<std::size_t>(std::min<DWORDLONG>(free, SIZE_MAX)), "the memory available"};
+  return {static_cast<std::size_t>(std::min<DWORDLONG>(free, SIZE_MAX)),
+          detail::tr_mark("the memory available")};
 }
 
 }  // namespace gongjv::platform
