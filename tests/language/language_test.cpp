@@ -9,7 +9,6 @@
 
 #include "language/catalog.h"
 #include "language/choice.h"
-#include "language/system_reasons.h"
 #include "platform/languages.h"
 #include "translation.h"
 
@@ -162,6 +161,10 @@ TEST(MessageLanguage, EnglishTakesOneFormForOneAndChineseOneForAll) {
 }
 
 #if defined(__GLIBC__)
+}  // namespace
+#include "language/system_reasons.h"
+namespace {
+
 // The catalogs find a reason by the words the system gives it: glibc's, in the C locale's
 // English, as the library reads them.
 TEST(SystemReasons, AreTheWordsOfStrerror) {

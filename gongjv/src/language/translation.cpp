@@ -49,6 +49,7 @@ void choose(const std::vector<std::string>& names) {
     if (loaded.language == language) found = &loaded;
   }
   choice().in_use.store(found);
+  platform::ask_system_reasons_in(language);
   choice().made.store(true);
 }
 
@@ -61,6 +62,10 @@ const detail::catalog* in_use() {
   const loaded_catalog* loaded = made.in_use.load();
   return loaded ? &loaded->messages : nullptr;
 }
+
+// Chosen as the program starts too, so that the system's reasons, which Windows is asked for in
+// the language chosen, agree with a message that comes after them.
+[[maybe_unused]] const bool chosen_at_start = (in_use(), true);
 
 }  // namespace
 

@@ -17,6 +17,14 @@ namespace gongjv::platform {
 //   languages (GetUserPreferredUILanguages), else the user's default one.
 std::vector<std::string> preferred_languages();
 
+// The language the system's own reasons are asked in, once the messages' language is chosen
+// ("en", "zh_CN" or "zh_TW"), so that a message and its reason agree.
+//   POSIX: nothing to do: the library reads strerror in the C locale's English, which the
+//   catalogs translate.
+//   Windows: FormatMessageW is asked in that language, and in the user's where the system has
+//   no text in it.
+void ask_system_reasons_in(const std::string& language);
+
 // Text in UTF-8 as text of the program's code page (see gongjv::set_text_code_page): the same
 // bytes on POSIX.
 std::string utf8_as_program_text(const std::string& text);

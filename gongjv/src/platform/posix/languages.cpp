@@ -34,6 +34,8 @@ std::vector<std::string> preferred_languages() {
   return languages;
 }
 
+void ask_system_reasons_in(const std::string&) {}
+
 std::string utf8_as_program_text(const std::string& text) {
   return text;
 }

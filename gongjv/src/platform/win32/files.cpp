@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "platform/win32/console_input.h"
+#include "platform/win32/system_words.h"
 #include "platform/win32/wide_text.h"
 
 namespace gongjv::platform {
@@ -26,25 +27,7 @@ class windows_category_type : public std::error_category {
  public:
   const char* name() const noexcept override { return "windows"; }
   std::string message(int code) const override {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0) return "error " + std::to_string(static_cast<DWORD>(code));
-    std::wstring_view words(text, length);
-    // As strerror words it: no full stop, no line end.
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                              words.back() == L' ' || words.back() == L'.')) {
-      words.remove_suffix(1);
-    }
-    std::string utf8(static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, words.data(),
-                                                                    static_cast<int>(words.size()),
-                                                                    nullptr, 0, nullptr, nullptr)),
-                     '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), utf8.data(),
-                          static_cast<int>(utf8.size()), nullptr, nullptr);
-    ::LocalFree(text);
-    return utf8;
+    return system_words(static_cast<DWORD>(code), CP_UTF8);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/text_output.h"
+#include "platform/win32/system_words.h"
 #include "platform/win32/wide_text.h"
 
 namespace gongjv::platform {
@@ -21,19 +22,7 @@ std::string encoding_name(unsigned code_page) {
 
 // In the program's code page, like the paths it goes with.
 std::string system_message(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring_view words(text, length);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                            words.back() == L' ' || words.back() == L'.')) {
-    words.remove_suffix(1);
-  }
-  std::string message =
-      length ? from_wide(words, text_code_page()) : "error " + std::to_string(error);
-  LocalFree(text);
-  return message;
+  return system_words(error, text_code_page());
 }
 
 folder_failure system_failure(DWORD error) {
@@ -221,11 +210,11 @@ file_for_reading open_file_in(open_folder& parent, const std::string& name,
     return opened;
   }
   const auto open = [&](DWORD access) {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS |
-                           FILE_FLAG_SEQUENTIAL_SCAN,
-                       nullptr);
+    return CreateFileW(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+        nullptr);
   };
   bool keeps_access_time = true;
   HANDLE handle = open(GENERIC_READ | FILE_WRITE_ATTRIBUTES);

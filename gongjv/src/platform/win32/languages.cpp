@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/text_output.h"
+#include "system_words.h"
 #include "wide_text.h"
 
 namespace gongjv::platform {
@@ -46,13 +48,42 @@ std::string default_interface_language() {
   }
 }
 
+std::atomic<unsigned> reason_language{0};
+
 }  // namespace
+
+void ask_system_reasons_in(const std::string& language) {
+  const LANGID asked = language == "zh_CN"   ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)
+                       : language == "zh_TW" ? MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL)
+                                             : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  reason_language.store(asked);
+}
 
 std::vector<std::string> preferred_languages() {
   if (const char* list = std::getenv("LANGUAGE"); list && *list) return split(list, ':');
   auto languages = interface_languages();
   if (languages.empty()) languages.push_back(default_interface_language());
   return languages;
+}
+
+std::string system_words(unsigned long error, unsigned code_page) {
+  wchar_t* text = nullptr;
+  const auto format = [&](DWORD language) {
+    return FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  };
+  DWORD length = format(reason_language.load());
+  if (length == 0) length = format(0);
+  if (length == 0) return "error " + std::to_string(error);
+  std::wstring_view words(text, length);
+  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                            words.back() == L' ' || words.back() == L'.')) {
+    words.remove_suffix(1);
+  }
+  std::string message = from_wide(words, code_page);
+  LocalFree(text);
+  return message;
 }
 
 std::string utf8_as_program_text(const std::string& text) {
