@@ -261,6 +261,37 @@ swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2
         ),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Another process (another part of the same tree) makes one of the location's missing folders
+// between this run's look at it and its mkdir: the run counts only the folders it made.
+struct made_meanwhile {
+  const char* name;
+  std::string location, made_by_another, stats;
+};
+void PrintTo(const made_meanwhile& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class location_made_meanwhile : public programs_in_a_folder,
+                                public ::testing::WithParamInterface<made_meanwhile> {};
+
+TEST_P(location_made_meanwhile, is_not_counted_as_made_by_this_run) {
+  const made_meanwhile& c = GetParam();
+  ::setenv("GONGJV_MAKE_AT_MKDIR", c.made_by_another.c_str(), 1);
+  // Preloaded, failing no call.
+  const auto run = this->run(wenjian_program, {"--stats", "2", "3", c.location}, "mkdir:EIO:0:0");
+  ::unsetenv("GONGJV_MAKE_AT_MKDIR");
+  EXPECT_EQ(run.status, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_output.substr(0, c.stats.size()), c.stats) << run.standard_output;
+  EXPECT_TRUE(std::filesystem::is_directory(path(c.location + "w3/w3")));
+}
+
+INSTANTIATE_TEST_SUITE_P(fault_injection, location_made_meanwhile,
+                         ::testing::Values(made_meanwhile{"the_location", "t/", "t/",
+                                                          "made 12 folders, 0 already there"},
+                                           made_meanwhile{"a_folder_above_it", "a/t/", "a/",
+                                                          "made 13 folders, 0 already there"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Every allocation of a run made to fail in turn, the first, then the second, and so on, until
 // the run has all it asks for: an exception thrown anywhere in it, in a walk's thread too, ends
 // the program with one line and status 1, never std::terminate and its status 134.

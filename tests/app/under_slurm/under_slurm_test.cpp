@@ -126,9 +126,9 @@ class under_slurm : public command_line_test {
 };
 
 TEST_F(under_slurm, four_tasks_of_srun_make_the_tree_each_folder_once) {
-  const auto alone = wenjian({"--stats", "5", "10", "one/"});
+  const auto alone = wenjian({"--stats", "5", "10", "one/b/c/t/"});
   ASSERT_EQ(alone.status, 0) << alone.standard_error;
-  const auto result = srun({"--stats", "5", "10", "t/"});
+  const auto result = srun({"--stats", "5", "10", "a/b/c/t/"});
   ASSERT_EQ(result.status, 0) << result.standard_error;
   const auto parts = lines_by_part(result.standard_output);
   ASSERT_EQ(keys(parts), four_parts) << result.standard_output;
@@ -140,12 +140,12 @@ TEST_F(under_slurm, four_tasks_of_srun_make_the_tree_each_folder_once) {
     already_there += numbers(lines[0]).at(1);
   }
   EXPECT_EQ(made, numbers(alone.standard_output).at(0));
-  EXPECT_EQ(made, 111111u);
+  EXPECT_EQ(made, 111114u);
   EXPECT_EQ(already_there, 0u);
   const auto all = names();
   const auto by_one = renamed(all, "one/", "one/");
-  EXPECT_EQ(by_one.size(), 111111u);
-  EXPECT_EQ(renamed(all, "t/", "one/"), by_one);
+  EXPECT_EQ(by_one.size(), 111114u);
+  EXPECT_EQ(renamed(all, "a/", "one/"), by_one);
 }
 
 // The dry run of a tree that is partly there: each count the parts give adds up to the one

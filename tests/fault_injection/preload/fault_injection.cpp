@@ -17,6 +17,12 @@
 // makes the first openat of NAME exchange it with NAME.swap in the same folder just before it
 // opens, as another process could between a program's look at a name and its opening of it.
 //
+//   GONGJV_MAKE_AT_MKDIR=PATH
+//
+// makes the folder PATH, named as the program names it to mkdir, just before the program's
+// first mkdir of it, as another process making the same folder at the same moment would: the
+// program's own mkdir then finds it there.
+//
 //   GONGJV_KILL_AT=CALL[:AFTER]
 //
 // ends the program with SIGKILL when it makes CALL after its first AFTER calls of it (default 0),
@@ -162,6 +168,14 @@ void swap_before_opening(int folder, const char* path) {
   exchange(folder, path, folder, other, RENAME_EXCHANGE);
 }
 
+std::atomic<bool> made_first{false};
+
+void make_before_making(const char* path, int (*make)(const char*, mode_t)) {
+  const char* wanted = std::getenv("GONGJV_MAKE_AT_MKDIR");
+  if (!wanted || std::strcmp(wanted, path) != 0 || made_first.exchange(true)) return;
+  make(path, 0777);
+}
+
 std::atomic<long> reads_of_resized{0};
 
 void resize_before_reading(int fd) {
@@ -276,6 +290,7 @@ int openat64(int folder, const char* path, int flags, ...) {
 
 int mkdir(const char* path, mode_t mode) {
   static auto real = next<int (*)(const char*, mode_t)>("mkdir");
+  make_before_making(path, real);
   return failing(mkdir_call) ? -1 : real(path, mode);
 }
 
