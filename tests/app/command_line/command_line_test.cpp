@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
     arguments, command_line_usage_test,
     ::testing::Values(
         usage_case{"options_alone", {"--stats"}, "missing LAYERS, FOLDERS and LOCATION"},
+        usage_case{"json_without_results",
+                   {"--json", "2", "3", "t/"},
+                   "--json needs --stats, --dry-run or --check, whose results it writes"},
+        usage_case{"json_beside_a_manifest_on_standard_output",
+                   {"--json", "--check", "--manifest", "-", "2", "3", "t/"},
+                   "--json takes standard output; give --manifest a file"},
         usage_case{"two_operands", {"2", "3"}, "missing LOCATION"},
         usage_case{"four_operands", {"2", "3", "t/", "u/"}, "one argument too many: 'u/'"},
         usage_case{"an_unknown_long_option", {"--fast", "2", "3", "t/"}, "unknown option '--fast'"},

@@ -289,16 +289,6 @@ class results_json(unittest.TestCase):
         with open(SUM_PARTS) as script, open(README) as readme:
             self.assertTrue(script.read() in readme.read(), "the README differs from " + SUM_PARTS)
 
-    def test_json_needs_a_mode_and_standard_output_to_itself(self):
-        for arguments in (["--json", "2", "3", "t/"],
-                          ["--json", "--check", "--manifest", "-", "2", "3", "t/"]):
-            with self.subTest(arguments=arguments):
-                done = self.run_wenjian(*arguments)
-                self.assertEqual(done.returncode, 2)
-                self.assertEqual(done.stdout, b"")
-                self.assertIn(b"--json", done.stderr.splitlines()[0])
-                self.assertFalse(os.path.exists(self.path("t")))
-
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
