@@ -99,6 +99,21 @@ TEST_P(wenjian_in_locales, speaks_the_terminals_character_set_and_builds_the_tre
   EXPECT_FALSE(fs::exists(location / "w1" / "w1" / "w1"));
 }
 
+// The answers typed while wenjian waits for the terminal to tell its size, with that answer
+// among them or with none, are the answers it reads.
+TEST_P(wenjian_in_locales, keeps_what_is_typed_while_it_asks_the_terminals_size) {
+  const terminal_locale& locale = GetParam();
+  for (const std::string size_answer : {"", "\x1b[8;24;80t"}) {
+    SCOPED_TRACE(size_answer.empty() ? "no answer" : "answered");
+    temp_folder tree;
+    const auto started = start_wenjian(locale, tree, true);
+    started->wait_output("\x1b[18t");
+    started->type("2" + size_answer + "\n3\n" + locale.typed_name + "/\n");
+    ASSERT_EQ(started->wait_exit(), 0) << started->output();
+    EXPECT_TRUE(fs::is_directory(fs::path(tree.at()) / locale.typed_name / "w3" / "w3"));
+  }
+}
+
 // `wenjian | tee log` shows in the terminal what wenjian would have shown there.
 TEST_P(wenjian_in_locales, writes_a_pipe_as_it_writes_the_terminal) {
   const terminal_locale& locale = GetParam();

@@ -29,11 +29,11 @@ int number(std::string_view& text) {
   return value;
 }
 
-// Finds ESC [ 8 ; rows ; columns t in what was read.
-bool find_answer(std::string_view read, int& rows, int& columns) {
+// Finds ESC [ 8 ; rows ; columns t in what was read, and takes it out of it.
+bool take_answer(std::string& read, int& rows, int& columns) {
   constexpr std::string_view start = "\x1b[8;";
-  for (auto at = read.find(start); at != std::string_view::npos; at = read.find(start, at + 1)) {
-    std::string_view rest = read.substr(at + start.size());
+  for (auto at = read.find(start); at != std::string::npos; at = read.find(start, at + 1)) {
+    std::string_view rest = std::string_view(read).substr(at + start.size());
     const int found_rows = number(rest);
     if (found_rows <= 0 || rest.empty() || rest.front() != ';') continue;
     rest.remove_prefix(1);
@@ -41,6 +41,7 @@ bool find_answer(std::string_view read, int& rows, int& columns) {
     if (found_columns <= 0 || rest.empty() || rest.front() != 't') continue;
     rows = found_rows;
     columns = found_columns;
+    read.erase(at, read.size() - at - (rest.size() - 1));
     return true;
   }
   return false;
@@ -63,13 +64,15 @@ bool ask_text_area_size(int& rows, int& columns) {
   }
   flush_output();
   constexpr std::string_view question = "\x1b[18t";
-  const bool answered =
-      posix::write_whole(STDOUT_FILENO, question.data(), question.size()) == 0 &&
-      posix::read_answer(patience, [&, read = std::string()](std::string_view piece) mutable {
-        read.append(piece);
-        return find_answer(read, rows, columns);
-      });
+  // Keys typed once the question is out come with the answer, or instead of it.
+  std::string read;
+  const bool answered = posix::write_whole(STDOUT_FILENO, question.data(), question.size()) == 0 &&
+                        posix::read_answer(patience, [&](std::string_view piece) {
+                          read.append(piece);
+                          return take_answer(read, rows, columns);
+                        });
   tcsetattr(STDIN_FILENO, TCSANOW, &found);
+  posix::keep_typed_while_asked(read);
   return answered;
 }
 

@@ -90,9 +90,13 @@ std::optional<std::vector<position_reports::position>> ask_positions(
     tcsetattr(STDIN_FILENO, TCSANOW, &found);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  const std::lock_guard lock(typed_lock);
-  typed_while_asked += reports.others();
+  keep_typed_while_asked(reports.others());
   return reports.found();
+}
+
+void keep_typed_while_asked(std::string_view typed) {
+  const std::lock_guard lock(typed_lock);
+  typed_while_asked += typed;
 }
 
 std::string take_typed_while_asked() {

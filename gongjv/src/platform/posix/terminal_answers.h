@@ -75,4 +75,7 @@ std::optional<std::vector<position_reports::position>> ask_positions(
 // given to the first reader of standard input after the question, then empty.
 std::string take_typed_while_asked();
 
+// Keeps bytes read while asking that were no answer, after those kept before.
+void keep_typed_while_asked(std::string_view typed);
+
 }  // namespace gongjv::platform::posix
