@@ -273,6 +273,16 @@ class results_json(unittest.TestCase):
 
         for folder in ("one", "four"):
             os.remove(self.path(f"{folder}/w4/w1/f2"))
+            os.remove(self.path(f"{folder}/w1/w3/f1"))
+        whole_dry_run = self.results("--json", "--dry-run", *shape, "one/")
+        dry_runs = self.sum_parts([
+            self.results("--json", "--dry-run", "--part", f"{k}/4", *shape, "four/")
+            for k in range(1, 5)])
+        self.assertEqual(dry_runs["files"], whole_dry_run["files"])
+        self.assertEqual(dry_runs["bytes"], whole_dry_run["bytes"])
+        self.assertEqual(dry_runs["files"]["to_make"], 2)
+
+        for folder in ("one", "four"):
             open(self.path(f"{folder}/w2/stray"), "w").close()
         whole_check = self.results("--json", "--check", *shape, "one/", status=1)
         part_checks = [self.results("--json", "--check", "--part", f"{k}/4", *shape, "four/",
@@ -283,7 +293,7 @@ class results_json(unittest.TestCase):
         self.assertEqual(checked["checked"]["files"], whole_check["checked"]["files"])
         self.assertEqual(checked["checked"]["bytes"], whole_check["checked"]["bytes"])
         self.assertEqual(sorted(self.slashed(d["path"]) for d in checked["listed_differences"]),
-                         ["four/w2/stray", "four/w4/w1/f2"])
+                         ["four/w1/w3/f1", "four/w2/stray", "four/w4/w1/f2"])
 
     def test_readme_shows_the_script_as_it_stands_in_examples(self):
         with open(SUM_PARTS) as script, open(README) as readme:
