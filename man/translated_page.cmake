@@ -35,5 +35,10 @@ endif()
 # sentence is one word), and needs no English hyphenation. A line end between two Chinese
 # characters is no space in Chinese.
 string(REGEX REPLACE "\n(\\.TH [^\n]*\n)" "\n.mso zh.tmac\n\\1.nh\n" page "${page}")
-string(REGEX REPLACE "([^\n\t -~])\n([^\n\t -~])" "\\1\\2" page "${page}")
+# A request (a line starting with a dot) keeps its line; each join may make the next possible.
+set(joined "")
+while(NOT joined STREQUAL page)
+  set(joined "${page}")
+  string(REGEX REPLACE "\n([^.\n][^\n]*[^\n\t -~])\n([^\n\t -~])" "\n\\1\\2" page "${page}")
+endwhile()
 file(WRITE ${PAGE} "${page}")

@@ -8,7 +8,10 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 #include <string_view>
+
+#include "translation.h"
 
 namespace gongjv::programs {
 
@@ -27,19 +30,32 @@ inline void last_words(std::string_view program, std::string_view text) noexcept
   std::cerr.write(line, static_cast<std::streamsize>(length)).flush();
 }
 
+// The text in the reader's language and the program's text code page, held in held; in
+// English when even that cannot be had, memory being gone.
+inline std::string_view in_readers_words(const char* english, std::string& held) noexcept {
+  try {
+    held = detail::tr_text(english);
+    return held;
+  } catch (...) {
+    return english;
+  }
+}
+
 // What work returns; when an exception escapes it, says so in one line (what the exception
 // says; "out of memory" for std::bad_alloc; a fixed text for one of no standard type) and gives
 // exit status 1.
 template <typename Work>
 int run_to_the_end(std::string_view program, Work&& work) noexcept {
+  std::string held;
   try {
     return work();
   } catch (const std::bad_alloc&) {
-    last_words(program, "out of memory");
+    last_words(program, in_readers_words(detail::tr_mark("out of memory"), held));
   } catch (const std::exception& error) {
     last_words(program, error.what());
   } catch (...) {
-    last_words(program, "an exception of unknown type was thrown");
+    last_words(program,
+               in_readers_words(detail::tr_mark("an exception of unknown type was thrown"), held));
   }
   return 1;
 }
