@@ -148,6 +148,36 @@ TEST_F(under_slurm, four_tasks_of_srun_make_the_tree_each_folder_once) {
   EXPECT_EQ(renamed(all, "a/", "one/"), by_one);
 }
 
+// The four tasks' --json objects, one line each, summed by the README's script as a person
+// would: the folders, files and bytes one process makes.
+TEST_F(under_slurm, the_tasks_json_summed_by_the_script_is_one_process_run) {
+  const std::string jq = on_path("jq");
+  if (jq.empty()) GTEST_SKIP() << "jq is not installed (Debian package jq)";
+  const std::vector<std::string> shape = {"--json", "--stats", "--files", "2", "--in-every-folder",
+                                          "3",      "6"};
+  auto alone_arguments = shape, tasks_arguments = shape;
+  alone_arguments.push_back("one/");
+  tasks_arguments.push_back("t/");
+  const auto alone = wenjian(alone_arguments);
+  ASSERT_EQ(alone.status, 0) << alone.standard_error;
+  const auto tasks = srun(tasks_arguments);
+  ASSERT_EQ(tasks.status, 0) << tasks.standard_error;
+  EXPECT_EQ(std::count(tasks.standard_output.begin(), tasks.standard_output.end(), '\n'), 4)
+      << tasks.standard_output;
+  write("alone.json", alone.standard_output);
+  write("tasks.json", tasks.standard_output);
+  const auto summed =
+      run(jq, {"-s", "-f", GONGJV_EXAMPLES_DIR "/sum-parts.jq", path("tasks.json")});
+  ASSERT_EQ(summed.status, 0) << summed.standard_error;
+  write("summed.json", summed.standard_output);
+  const std::string counts = "[.folders.made, .files, .bytes, .status.code]";
+  const auto of_tasks =
+      run(jq, {"-S", "-c", "[.parts, .every_part] + " + counts, path("summed.json")});
+  const auto of_one = run(jq, {"-S", "-c", "[4, true] + " + counts, path("alone.json")});
+  EXPECT_EQ(of_tasks.standard_output, of_one.standard_output) << summed.standard_output;
+  EXPECT_THAT(of_one.standard_output, HasSubstr("[4,true,259,{\"already_there\":0,\"made\":516}"));
+}
+
 // The dry run of a tree that is partly there: each count the parts give adds up to the one
 // process's, the files' too.
 TEST_F(under_slurm, the_parts_dry_runs_add_up_to_the_dry_run_of_one_process) {
