@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +94,26 @@ void clear_slurm_environment() {
   for (const auto& name : names) ::unsetenv(name.c_str());
 }
 
+// Ends every process whose environment holds variable: the daemons, and what they started,
+// which outlives them (a step's slurmstepd keeps trying to reach a controller that has ended,
+// and its tasks), but no process of the machine's own.
+void end_processes_with(const std::string& variable) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != name.npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (pid == ::getpid()) continue;
+    std::istringstream environment(temp_folder::read_file(entry.path().string() + "/environ"));
+    for (std::string entry_text; std::getline(environment, entry_text, '\0');) {
+      if (entry_text == variable) {
+        ::kill(pid, SIGKILL);
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 one_node_slurm::one_node_slurm() : node_(short_host_name()) {
@@ -156,6 +176,7 @@ one_node_slurm::one_node_slurm() : node_(short_host_name()) {
   temp_folder::write_file(at + "slurm.conf", configuration.str());
   clear_slurm_environment();
   ::setenv("SLURM_CONF", (at + "slurm.conf").c_str(), 1);
+  watch_over();
 
   why_not_ =
       start("munged", {"--foreground", "--socket=" + at + "munge.socket",
@@ -187,6 +208,44 @@ one_node_slurm::~one_node_slurm() {
       std::this_thread::sleep_for(20ms);
     }
   }
+  if (guardian_ > 0) {
+    end_processes_with("SLURM_CONF=" + folder_.at("slurm.conf"));
+    // All is ended: the guardian may go without doing anything.
+    const char done = 1;
+    [[maybe_unused]] const auto written = ::write(guardian_pipe_, &done, 1);
+    ::close(guardian_pipe_);
+    ::waitpid(guardian_, nullptr, 0);
+  }
+}
+
+// A process of its own session, so that the signal that ends this test program (a crash, a
+// timeout, Ctrl-C) leaves it be, waits for the program to end: when it ends without ending the
+// cluster, the guardian ends every process the cluster started and removes its folder.
+void one_node_slurm::watch_over() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return;
+  const std::string variable = "SLURM_CONF=" + folder_.at("slurm.conf");
+  const std::filesystem::path folder = folder_.at();
+  guardian_ = ::fork();
+  if (guardian_ == 0) {
+    ::setsid();
+    ::close(ends[1]);
+    // Holding no pipe of the program's open: whoever reads its output sees it end.
+    const int nothing = ::open("/dev/null", O_RDWR);
+    for (int stream : {0, 1, 2}) ::dup2(nothing, stream);
+    char done = 0;
+    ssize_t got = 0;
+    while ((got = ::read(ends[0], &done, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1) {
+      end_processes_with(variable);
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[0]);
+  guardian_pipe_ = ends[1];
 }
 
 std::string one_node_slurm::start(const std::string& name,
@@ -198,13 +257,9 @@ std::string one_node_slurm::start(const std::string& name,
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return "cannot start " + name;
   if (pid == 0) {
-    // Ended with the test program, even one that crashed before it could end them.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
     const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int nothing = ::open("/dev/null", O_RDONLY);
     ::dup2(nothing, 0);

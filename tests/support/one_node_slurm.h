@@ -20,8 +20,8 @@ class one_node_slurm {
   // SLURM_CONF for the programs this process starts, and clears every other SLURM_ variable,
   // so that a test run inside another cluster's job does not reach that cluster.
   one_node_slurm();
-  // Ends every daemon it started, whatever the tests did; a test program that crashes ends them
-  // too, since each is told to end with it.
+  // Ends every daemon it started and every process they started, whatever the tests did; a
+  // guardian process does it for a test program that crashes or is killed.
   ~one_node_slurm();
   one_node_slurm(const one_node_slurm&) = delete;
   one_node_slurm& operator=(const one_node_slurm&) = delete;
@@ -40,11 +40,14 @@ class one_node_slurm {
   // Waits for ready, and says why not when a daemon ends first or it takes too long.
   bool wait_until(const std::function<bool()>& ready, const std::string& what);
   std::string failure(const std::string& what) const;
+  void watch_over();
 
   temp_folder folder_;
   std::vector<daemon> daemons_;
   std::string node_;
   std::string why_not_;
+  pid_t guardian_ = 0;
+  int guardian_pipe_ = -1;
 };
 
 }  // namespace gongjv::testing
