@@ -102,7 +102,7 @@ class kept_sequence {
     const int spare_index = 1 - current_.load(std::memory_order_relaxed);
     copy& spare = copies_[spare_index];
     const std::size_t kept = sequence.size() <= size ? sequence.size() : 0;
-    std::memcpy(spare.bytes, sequence.data(), kept);
+    if (kept > 0) std::memcpy(spare.bytes, sequence.data(), kept);
     spare.length.store(static_cast<int>(kept), std::memory_order_relaxed);
     current_.store(spare_index, std::memory_order_release);
   }
@@ -498,7 +498,7 @@ const session_calls own_calls = {
       const session_lock held(session.lock);
       const std::string_view sequence =
           session.in_force[colours] ? session.attribute.get() : std::string_view{};
-      if (sequence.size() > room) return 0;
+      if (sequence.empty() || sequence.size() > room) return 0;
       std::memcpy(into, sequence.data(), sequence.size());
       return sequence.size();
     },
