@@ -77,8 +77,10 @@ std::string system_words(unsigned long error, unsigned code_page) {
   if (length == 0) length = format(0);
   if (length == 0) return "error " + std::to_string(error);
   std::wstring_view words(text, length);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
-                            words.back() == L' ' || words.back() == L'.')) {
+  // The Chinese full stop too (U+3002), which the Chinese texts end with.
+  while (!words.empty() &&
+         (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' ||
+          words.back() == L'.' || words.back() == L'\x3002')) {
     words.remove_suffix(1);
   }
   std::string message = from_wide(words, code_page);
