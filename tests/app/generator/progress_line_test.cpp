@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <gongjv>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,34 @@ TEST_F(progress_line_test, fits_a_narrow_window) {
     EXPECT_LE(drawn()[0].size(), 1u + columns - 1);
   }
 }
+
+#ifndef _WIN32  // where the program's text is UTF-8; Windows holds it in GBK, a cell a byte
+// In Chinese the fields count their cells, two a character: a field that fits in cells is
+// drawn though its bytes are more, and a cut never splits a character.
+TEST_F(progress_line_test, counts_the_cells_of_chinese_text) {
+  gongjv::set_message_language("zh_CN");
+  struct chinese_case {
+    int columns;
+    std::string starts, ends;
+  };
+  const chinese_case cases[] = {
+      {46, "\r1000 / 1000000  0%  512 字节  每秒 ", " 项"},
+      {26, "\r1000 / 1000000  0%  512 ", "512 "},
+  };
+  for (const auto& [columns, starts, ends] : cases) {
+    SCOPED_TRACE(columns);
+    on_terminal(columns);
+    answers().output_encoding = gongjv::platform::text_encoding::utf8;
+    calls().clear();
+    progress_line line(1'000'000, true, true);
+    std::this_thread::sleep_for(550ms);
+    line.update(1000, 512);
+    ASSERT_THAT(drawn(), SizeIs(1));
+    EXPECT_THAT(drawn()[0], AllOf(StartsWith(starts), EndsWith(ends)));
+  }
+  gongjv::set_message_language("en");
+}
+#endif
 
 // A window narrowed during the run: the longer line before is erased whole before the new one,
 // which fits the new width, so nothing of the old one stays past its end.
