@@ -119,7 +119,16 @@ TEST_F(folders_test, missing_folders_counts_up_to_the_nearest_existing_one) {
   EXPECT_TRUE(folder_exists(temp_.at("d/")));
   EXPECT_FALSE(folder_exists(temp_.at("d/plain")));
   EXPECT_FALSE(folder_exists(temp_.at("d/none")));
-  EXPECT_EQ(free_inodes(temp_.at("d/a/b/c")), free_inodes(temp_.at("d")));
+  // The missing path is measured on its nearest folder. Other programs make and remove files
+  // on the same file system meanwhile: a reading between two equal ones of the folder is taken.
+  auto folder = free_inodes(temp_.at("d")), missing = folder;
+  for (int reading = 0; reading < 20; ++reading) {
+    missing = free_inodes(temp_.at("d/a/b/c"));
+    const auto folder_after = free_inodes(temp_.at("d"));
+    if (folder_after == folder && missing == folder) break;
+    folder = folder_after;
+  }
+  EXPECT_EQ(missing, folder);
 }
 
 #ifndef _WIN32
