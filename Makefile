@@ -3,7 +3,7 @@
 NATIVE_PACKAGES := cmake ninja-build g++ unicode-data libncurses-dev libgtest-dev libgmock-dev \
                    libgcrypt20-dev libbenchmark-dev tmux screen libvterm-dev pkgconf bsdutils strace openmpi-bin locales \
                    zstd gettext python3 jq \
-                   slurmctld slurmd slurm-client munge
+                   slurmctld slurmd slurm-client munge libpmix-dev
 CLANG_PACKAGES := $(NATIVE_PACKAGES) clang
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix unicode-data wine64 googletest xvfb xauth \
                     bsdutils libgcrypt-mingw-w64-dev gettext python3 jq

@@ -86,9 +86,11 @@ class under_slurm : public command_line_test {
     }
   }
 
-  // Four tasks of wenjian --part launcher, as one srun step.
-  testing::finished srun(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {"--ntasks=4", testing::wenjian_program, "--part", "launcher"};
+  // Four tasks of wenjian --part launcher, as one srun step (of srun_options too).
+  testing::finished srun(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& srun_options = {}) {
+    std::vector<std::string> words = srun_options;
+    words.insert(words.end(), {"--ntasks=4", testing::wenjian_program, "--part", "launcher"});
     words.insert(words.end(), arguments.begin(), arguments.end());
     return run(on_path("srun"), words);
   }
@@ -176,6 +178,27 @@ TEST_F(under_slurm, the_tasks_json_summed_by_the_script_is_one_process_run) {
   const auto of_one = run(jq, {"-S", "-c", "[4, true] + " + counts, path("alone.json")});
   EXPECT_EQ(of_tasks.standard_output, of_one.standard_output) << summed.standard_output;
   EXPECT_THAT(of_one.standard_output, HasSubstr("[4,true,259,{\"already_there\":0,\"made\":516}"));
+}
+
+// srun --mpi=pmix gives each task PMIX_RANK beside SLURM_PROCID, the same rank: read first,
+// and taken with the step's size.
+TEST_F(under_slurm, four_tasks_of_srun_with_pmix_make_the_tree) {
+  const auto plugins = run(on_path("srun"), {"--mpi=list"});
+  if (plugins.standard_output.find("pmix") == std::string::npos) {
+    GTEST_SKIP() << "Slurm has no PMIx plugin here (Debian package libpmix-dev):\n"
+                 << plugins.standard_output << plugins.standard_error;
+  }
+  const auto ranks = run(on_path("srun"), {"--mpi=pmix", "--ntasks=4", "sh", "-c",
+                                           "echo \"$PMIX_RANK $SLURM_PROCID\""});
+  ASSERT_EQ(ranks.status, 0) << ranks.standard_error;
+  std::multiset<std::string> pairs;
+  std::istringstream lines(ranks.standard_output);
+  for (std::string line; std::getline(lines, line);) pairs.insert(line);
+  ASSERT_EQ(pairs, (std::multiset<std::string>{"0 0", "1 1", "2 2", "3 3"}));
+  const auto result = srun({"--stats", "3", "4", "t/"}, {"--mpi=pmix"});
+  ASSERT_EQ(result.status, 0) << result.standard_error;
+  EXPECT_EQ(keys(lines_by_part(result.standard_output)), four_parts) << result.standard_output;
+  EXPECT_EQ(names(), whole_tree("t/", 3, 4));
 }
 
 // The dry run of a tree that is partly there: each count the parts give adds up to the one
