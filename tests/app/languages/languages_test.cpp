@@ -28,8 +28,8 @@ const language english{"wenjian: cannot make T: Not a directory\n",
                        "Usage: wenjian [options] LAYERS FOLDERS LOCATION\n",
                        "folders in the tree: 3\nalready there: 0\nto be made: 3\nroom: ", ""};
 const language simplified{
-    "wenjian: 无法建立 T：不是目录\n", "用法:   wenjian [选项] 层数 文件夹数 位置\n",
-    "树中的文件夹：3\n已有：0\n要建立：3\n空间：", "層數資檔個執緒參選項說這為從們"};
+    "wenjian: 无法创建 T：不是目录\n", "用法:   wenjian [选项] 层数 文件夹数 位置\n",
+    "树中的文件夹：3\n已有：0\n要创建：3\n空间：", "層數資檔個執緒參選項說這為從們"};
 const language traditional{
     "wenjian: 無法建立 T：不是目錄\n", "用法:   wenjian [選項] 層數 資料夾數 位置\n",
     "樹中的資料夾：3\n已有：0\n要建立：3\n空間：", "层数资档个执绪参选项说这为从们"};

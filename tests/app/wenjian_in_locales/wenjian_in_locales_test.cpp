@@ -153,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         // taken as UTF-8, as the terminals of ssh sessions and containers are.
         terminal_locale{"C.UTF-8", false, false, done_utf8, wenjian_utf8, "cannot make"},
         terminal_locale{"C", false, false, done_utf8, wenjian_utf8, "cannot make"},
-        // 无法建立, as the Chinese reader's messages say it.
+        // 无法创建, as the Chinese reader's messages say it.
         terminal_locale{"zh_CN.GB18030", true, false, "\xc9\xfa\xb3\xc9\xb3\xc9\xb9\xa6",
-                        "\xce\xc4\xbc\xfe", "\xce\xde\xb7\xa8\xbd\xa8\xc1\xa2"},
+                        "\xce\xc4\xbc\xfe", "\xce\xde\xb7\xa8\xb4\xb4\xbd\xa8"},
         terminal_locale{"en_US.ISO-8859-1", true, true, "????", "caf\xe9", "cannot make"}),
     [](const auto& info) {
       std::string name = info.param.lang;
