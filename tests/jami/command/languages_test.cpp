@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "support/made_locales.h"
+#include "support/pty_child.h"
 #include "support/temp_folder.h"
 
 namespace gongjv::testing {
@@ -139,6 +141,25 @@ TEST_P(jami_in_languages, keeps_the_self_tests_own_words) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(report.substr(0, report.find('\n')), "=== 测试加密解密功能 ===");
   EXPECT_NE(report.find("测试6 - 长文本处理: 通过\n"), std::string::npos) << report;
+}
+
+// On a terminal of a GB18030 locale, as in a pipe: the refusal reaches it in its own bytes.
+TEST(jami_on_a_gb18030_terminal, tells_a_wrong_usage_in_its_character_set) {
+  make_locales();
+  pty_child child(24, 80, [](child_link&) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"}) unsetenv(name);
+    setenv("LANG", "zh_CN.GB18030", 1);
+    setenv("LOCPATH", made_locales.c_str(), 1);
+    setenv("TERM", "xterm-256color", 1);
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    const char* program = GONGJV_BINARY_DIR "/tools/jami";
+    execl(program, program, "frob", nullptr);
+  });
+  EXPECT_EQ(child.wait_exit(), 2);
+  const std::string shown = utf8_from_gb18030(child.terminal_output());
+  EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), "jami: 未知命令：frob\r\n") << shown;
+  EXPECT_NE(shown.find("用法:   jami encrypt [--force] <输入> <输出>\r\n"), std::string::npos)
+      << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
