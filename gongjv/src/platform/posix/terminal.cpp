@@ -172,11 +172,16 @@ bool put_back_twice_as_once(int index) {
   return index == mouse_tracking || index == hidden_cursor || index == colours;
 }
 
+// Where the terminal is written and its input mode set.
+struct terminal_descriptors {
+  int output = STDOUT_FILENO, input = STDIN_FILENO;
+};
+
 // Async-signal-safe. Puts back the changes in force; the title and the size only at the end.
 // Behind, the terminal is another job's, and they are not set up: they were put back when the
 // job stopped. Ending by a signal, while another thread may be putting some back itself, every
 // change made that can be put back twice is.
-void put_back(bool at_the_end, bool alternate_screen_too, int terminal = STDOUT_FILENO,
+void put_back(bool at_the_end, bool alternate_screen_too, terminal_descriptors terminal = {},
               bool ending = false) {
   if (!foreground::in_front()) return;
   for (int index = 0; index < change_count; ++index) {
@@ -186,11 +191,12 @@ void put_back(bool at_the_end, bool alternate_screen_too, int terminal = STDOUT_
         (index == alternate_screen && !alternate_screen_too) || !changed) {
       continue;
     }
-    write_all(terminal, index == text_area_size ? session.found_size.get() : change_of(index).off);
+    write_all(terminal.output,
+              index == text_area_size ? session.found_size.get() : change_of(index).off);
   }
   // TCSAFLUSH also drops mouse reports still waiting, which the shell would read as keys.
   if ((session.raw_input && session.mode_found) || (ending && session.mode_ever_found)) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &session.found_mode);
+    tcsetattr(terminal.input, TCSAFLUSH, &session.found_mode);
   }
 }
 
@@ -246,20 +252,19 @@ bool handled_by(int signal, void (*handler)(int)) {
          current.sa_handler == handler;
 }
 
-// Async-signal-safe. Standard output goes to the null device from now on, so that nothing
-// another thread still sends (a line it ends, flushing what it drew) comes after the restore;
-// gives the terminal's own descriptor for the restore. Standard output that is no terminal keeps
-// what comes.
-int take_terminal_from_other_threads() {
-  foreground::in_front();  // looked at on standard output, before it is the null device
-  if (isatty(STDOUT_FILENO) != 1) return STDOUT_FILENO;
-  const int terminal = dup(STDOUT_FILENO);
-  const int null_device = open("/dev/null", O_WRONLY);
-  const bool taken = terminal >= 0 && null_device >= 0 && dup2(null_device, STDOUT_FILENO) >= 0;
+// Async-signal-safe. The descriptor is the null device from now on, so that nothing another
+// thread still does there (a line it ends, flushing what it drew; the raw input mode it sets)
+// comes after the restore; gives a descriptor of the terminal for the restore. One that is no
+// terminal is kept.
+int take_from_other_threads(int descriptor) {
+  if (isatty(descriptor) != 1) return descriptor;
+  const int terminal = dup(descriptor);
+  const int null_device = open("/dev/null", O_RDWR);
+  const bool taken = terminal >= 0 && null_device >= 0 && dup2(null_device, descriptor) >= 0;
   if (null_device >= 0) close(null_device);
   if (taken) return terminal;
   if (terminal >= 0) close(terminal);
-  return STDOUT_FILENO;
+  return descriptor;
 }
 
 void on_restoring_signal(int signal) {
@@ -270,7 +275,9 @@ void on_restoring_signal(int signal) {
   } else {
     // Ending: nothing is changed after the restore, whatever other threads draw meanwhile.
     session.finished = 1;
-    put_back(true, true, take_terminal_from_other_threads(), true);
+    foreground::in_front();  // looked at on standard output, before it is the null device
+    put_back(true, true,
+             {take_from_other_threads(STDOUT_FILENO), take_from_other_threads(STDIN_FILENO)}, true);
   }
   // The signal takes its default course: once the handler returns, or, ending the program, at
   // once, unblocked here, so that no other thread draws after the restore.
