@@ -122,7 +122,8 @@ one_node_slurm::one_node_slurm() : node_(short_host_name()) {
                std::to_string(::geteuid());
     return;
   }
-  for (const char* program : {"munged", "slurmctld", "slurmd", "sinfo", "srun", "sbatch"}) {
+  for (const char* program :
+       {"munged", "slurmctld", "slurmd", "sinfo", "srun", "sbatch", "scontrol"}) {
     if (installed(program).empty()) {
       why_not_ = std::string(program) +
                  " is not installed (Debian packages munge, slurmctld, slurmd and slurm-client)";
