@@ -376,11 +376,11 @@ constexpr bool address_sanitizer = true;
 constexpr bool address_sanitizer = false;
 #endif
 
-// A memory limit that leaves 16 MiB beside a text of 64 MiB: enough for jami itself, not for a
-// second copy of the text.
+// A memory limit that leaves 24 MiB beside a text of 64 MiB: enough for jami itself (its
+// libraries' mappings take about 17 MiB), not for a second copy of the text.
 TEST_F(jami_command, encode_and_decode_hold_the_text_once) {
   if (address_sanitizer) GTEST_SKIP() << "no memory limit under AddressSanitizer";
-  const std::string limit = "ulimit -v " + std::to_string((64 + 16) << 10);
+  const std::string limit = "ulimit -v " + std::to_string((64 + 24) << 10);
   write("zeros", "");
   std::filesystem::resize_file(path("zeros"), 64 << 20);
   auto round_trip = run_shell("bash -c '" + limit +
