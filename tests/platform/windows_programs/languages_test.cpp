@@ -125,6 +125,50 @@ TEST_P(programs_in_languages, say_the_systems_reason_in_the_language_of_the_mess
   }
 }
 
+// wenjian's texts are GBK bytes in a pipe, as the program holds them: read back as UTF-8.
+std::string from_gbk(const std::string& bytes) {
+  const int count = static_cast<int>(bytes.size());
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(936, 0, bytes.data(), count, wide.data(), count)));
+  const int wide_count = static_cast<int>(wide.size());
+  std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_count,
+                                                                nullptr, 0, nullptr, nullptr)),
+                   '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_count, utf8.data(),
+                      static_cast<int>(utf8.size()), nullptr, nullptr);
+  return utf8;
+}
+
+// The start of wenjian's line for a file where the tree's first folder should be.
+std::string cannot_make_t(language l) {
+  switch (l) {
+    case language::zh_CN:
+      return "wenjian: 无法创建 T：";
+    case language::zh_TW:
+      return "wenjian: 無法建立 T：";
+    case language::en:
+      break;
+  }
+  return "wenjian: cannot make T: ";
+}
+
+TEST_P(programs_in_languages, wenjians_failing_run_is_in_one_language_to_its_last_character) {
+  const reader& r = GetParam();
+  testing::temp_folder::write_file(folder_.at("T"), "a file where the tree should go");
+  const std::string said =
+      from_gbk(standard_error_of(built("app/wenjian.exe"), L"2 2 T\\", r.variables, folder_.at()));
+  const std::string start = cannot_make_t(r.expected);
+  ASSERT_EQ(said.substr(0, start.size()), start) << said;
+  const std::string reason = said.substr(start.size());
+  const bool ascii = std::all_of(reason.begin(), reason.end(), [](char c) { return c > 0; });
+  EXPECT_EQ(ascii, r.expected == language::en) << said;
+  // The reason ends the line as strerror's do: no full stop, English or Chinese (。).
+  EXPECT_FALSE(reason.ends_with(".\r\n") || reason.ends_with(".\n") ||
+               reason.ends_with("\xe3\x80\x82\n") || reason.ends_with("\xe3\x80\x82\r\n"))
+      << said;
+}
+
 // The language the programs take when nothing is set: the user's interface language.
 language interface_language() {
   const LANGID user = GetUserDefaultUILanguage();
