@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "messages.h"
@@ -39,12 +40,12 @@ owner_record* terminal_owner(const session_calls& own) {
         "terminal; this one changes nothing there (link plug-ins with the shared library)\n");
     return nullptr;
   }
-  auto* record = new owner_record;
+  auto record = std::make_unique<owner_record>();
   record->calls = own;
-  const std::string text =
-      std::to_string(getpid()) + ' ' + std::to_string(reinterpret_cast<std::uintptr_t>(record));
+  const std::string text = std::to_string(getpid()) + ' ' +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(record.get()));
   setenv(owner_variable, text.c_str(), 1);
-  return record;
+  return record.release();
 }
 
 }  // namespace gongjv::platform::terminal
