@@ -9,6 +9,7 @@
 #include <string>
 
 #include "messages.h"
+#include "translation.h"
 
 namespace gongjv::platform::terminal {
 namespace {
@@ -36,8 +37,9 @@ owner_record* terminal_owner(const session_calls& own) {
       return found;
     }
     detail::emit_message(
-        "gongjv: another copy of gongjv in this process, of another version, owns the "
-        "terminal; this one changes nothing there (link plug-ins with the shared library)\n");
+        detail::tr("gongjv: another copy of gongjv in this process, of another version, owns the "
+                   "terminal; this one changes nothing there (link plug-ins with the shared "
+                   "library)\n"));
     return nullptr;
   }
   auto record = std::make_unique<owner_record>();
