@@ -177,6 +177,46 @@ changing_input{"verify_input_cut_short", "in.enc:1000", {"verify", "in.enc"}, 2,
         ),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file that another process cuts short or grows while the check reads it: neither the size
+// nor the bytes read are the file's, and the check says so rather than name a size it never had
+// or find it exact. t/w1/f1 has 200,000 bytes, read in four chunks, the last asked one byte more.
+struct changing_file {
+  const char* name;
+  const char* resize;  // GONGJV_RESIZE_AT_READ
+};
+void PrintTo(const changing_file& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class file_changing_under_the_check : public programs_in_a_folder,
+                                      public ::testing::WithParamInterface<changing_file> {};
+
+TEST_P(file_changing_under_the_check, is_named_as_changed_while_it_was_read) {
+  const std::vector<std::string> tree = {"--files", "1", "--size", "200000", "1", "1", "t/"};
+  ASSERT_EQ(run(wenjian_program, tree).status, 0);
+  std::vector<std::string> check = {"--check"};
+  check.insert(check.end(), tree.begin(), tree.end());
+  ::setenv("GONGJV_RESIZE_AT_READ", GetParam().resize, 1);
+  // Preloaded, failing no call.
+  const auto run = this->run(wenjian_program, check, "openat:EIO:0:0");
+  ::unsetenv("GONGJV_RESIZE_AT_READ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.standard_output.substr(0, run.standard_output.find("checked")),
+            "1 entry that could not be read:\n  t/w1/f1: changed while it was read\n");
+  EXPECT_EQ(run.standard_error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(fault_injection, file_changing_under_the_check,
+                         ::testing::Values(
+                             // clang-format off
+changing_file{"emptied_before_the_first_read", "f1:0:0"},
+changing_file{"cut_short_before_the_second_read", "f1:1000:1"},
+changing_file{"grown_before_the_first_read", "f1:300000:0"},
+changing_file{"grown_before_the_last_read", "f1:300000:3"}
+                             // clang-format on
+                             ),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct wenjian_fault {
   const char* name;
   const char* faults;
@@ -250,16 +290,16 @@ TEST_P(folder_swapped_in_the_walk, is_not_entered_and_is_named_as_what_it_is) {
   EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    fault_injection, folder_swapped_in_the_walk,
-    ::testing::Values(
-        // clang-format off
+INSTANTIATE_TEST_SUITE_P(fault_injection, folder_swapped_in_the_walk,
+                         ::testing::Values(
+                             // clang-format off
 swapped_in{"link_opened_from_the_listing", {"2", "2", "t/"}, "w1", true, "wenjian: t/w1/ is a symbolic link, not a folder\n"},
 swapped_in{"link_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", true, "wenjian: t/w2/ is a symbolic link, not a folder\n"},
 swapped_in{"file_opened_from_the_listing", {"2", "2", "t/"}, "w1", false, "wenjian: cannot make t/w1: Not a directory\n"},
-swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2: Not a directory\n"}  // clang-format on
-        ),
-    [](const auto& info) { return std::string(info.param.name); });
+swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2", false, "wenjian: cannot make t/w2: Not a directory\n"}
+                             // clang-format on
+                             ),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Another process (another part of the same tree) makes one of the location's missing folders
 // between this run's look at it and its mkdir: the run counts only the folders it made.

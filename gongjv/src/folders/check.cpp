@@ -43,6 +43,11 @@ constexpr unsigned long long file_step = 0, folder_step = 1ull << 62, other_step
 
 constexpr std::size_t chunk = 64 * 1024;
 
+// The reason for a file whose reads end before the size it had when opened, or go on past it:
+// another process cut it or wrote to it meanwhile, so that neither its size nor its bytes are
+// known.
+constexpr const char* changed_while_read = detail::tr_mark("changed while it was read");
+
 // What every thread of one check shares.
 struct check_state : folders::walk_threads {
   check_state(const tree_shape& tree, const tree_part& of) : shape(tree), part(of) {}
@@ -136,7 +141,7 @@ tree_difference found_unreadable(std::string reason) {
 // the stack, so that a chain of single folders holds one handle.
 class checker {
  public:
-  explicit checker(check_state& check) : check_(check), found_(chunk) {}
+  explicit checker(check_state& check) : check_(check), found_(chunk + 1) {}
   checker(const checker&) = delete;
   checker& operator=(const checker&) = delete;
   ~checker() {
@@ -448,26 +453,29 @@ class checker {
     if (difference) note(depth, step, name, std::move(*difference));
   }
 
-  // The file's bytes against the tree's, chunk by chunk; what differs, if anything.
+  // The file's bytes against the tree's, chunk by chunk; what differs, if anything. The last
+  // read asks for one byte more than is due, so that a file grown meanwhile is seen at no cost.
   std::optional<tree_difference> compare_content(platform::file f, const folders::file_key& key,
                                                  std::uint64_t size) {
     std::uint64_t at = 0;
     while (at < size) {
       const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size - at));
+      const std::size_t asked = wanted == size - at ? wanted + 1 : wanted;
       std::size_t got = 0;
       while (got < wanted) {
         const auto read = platform::read_some(
-            f, reinterpret_cast<unsigned char*>(found_.data()) + got, wanted - got);
+            f, reinterpret_cast<unsigned char*>(found_.data()) + got, asked - got);
         if (read.error) {
           return found_unreadable(read.error.message());
         }
         if (read.count == 0) break;
         got += read.count;
       }
-      bytes_ += got;
-      const std::size_t same = folders::matching_bytes(key, at, found_.data(), got);
-      if (same != got) return tree_difference{kind::wrong_content, {}, {}, 0, at + same, {}};
-      if (got < wanted) return found_size(at + got, size);
+      const std::size_t compared = std::min(got, wanted);
+      bytes_ += compared;
+      const std::size_t same = folders::matching_bytes(key, at, found_.data(), compared);
+      if (same != compared) return tree_difference{kind::wrong_content, {}, {}, 0, at + same, {}};
+      if (got != wanted) return found_unreadable(changed_while_read);
       at += got;
     }
     return std::nullopt;
