@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,11 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace gongjv {
 namespace {
@@ -243,6 +250,37 @@ TEST_F(check_test, a_deep_tree_is_checked_within_the_handles) {
               temp_.at("t/w1/w1/w1/w1/w1/w1/[... 47 folders ...]/w1/w1/w1/w1/w1/w2/w1/"));
   }
 }
+
+#ifndef _WIN32
+// Run as nobody: a folder that may be entered but not read (0300) and one that may not even be
+// entered (0000) are named as unreadable, each with why.
+TEST_F(check_test, folders_that_cannot_be_read_are_named_with_why) {
+  if (geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  const auto shape = made(2, 2);
+  for (const auto& [folder, mode] : {std::pair{"t/w1", 0300}, std::pair{"t/w2", 0}}) {
+    ASSERT_EQ(chown(temp_.at(folder).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(temp_.at(folder).c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+        const auto check = check_tree(shape);
+        if (check.counts[static_cast<std::size_t>(kind::unreadable)] != 2 ||
+            check.examples.size() != 2) {
+          std::_Exit(4);
+        }
+        const auto& entered = check.examples[0];
+        const auto& shut = check.examples[1];
+        if (entered.path != temp_.at("t/w1/") ||
+            entered.reason != "it may be entered but not listed") {
+          std::_Exit(5);
+        }
+        if (shut.path != temp_.at("t/w2/") || shut.reason != std::strerror(EACCES)) std::_Exit(6);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(check_test, the_location_itself) {
   // Missing, a file, and a tree of the location alone, which holds nothing.

@@ -100,6 +100,15 @@ listing refusal(folder_failure& failure) {
   return listing::failed;
 }
 
+// Of a folder opened by its name alone, since it may not be read: not_permitted when it may be
+// entered, so that its entries are reached by name, as a lookup in it shows; failed when not.
+listing unread(open_folder& folder, folder_failure& failure) {
+  struct stat itself;
+  if (::fstatat(folder.descriptor, ".", &itself, 0) == 0) return listing::not_permitted;
+  failure = system_failure(errno);
+  return listing::failed;
+}
+
 }  // namespace
 
 folder_attempt make_folder(const std::string& path) {
@@ -212,7 +221,7 @@ entry_kind entry_in(open_folder& parent, const std::string& name, folder_failure
 listing list_folder(open_folder& folder,
                     const std::function<bool(std::string_view name, entry_kind kind)>& each,
                     folder_failure& failure) {
-  if (!folder.readable) return listing::not_permitted;
+  if (!folder.readable) return unread(folder, failure);
   alignas(dirent64) char entries[32768];
   for (;;) {
     const ssize_t length = ::getdents64(folder.descriptor, entries, sizeof entries);
@@ -230,7 +239,7 @@ listing list_folder(open_folder& folder,
 listing list_folder(open_folder& folder,
                     const std::function<bool(std::string_view name, entry_kind kind)>& each,
                     folder_failure& failure) {
-  if (!folder.readable) return listing::not_permitted;
+  if (!folder.readable) return unread(folder, failure);
   // The stream takes a descriptor of its own, so that the folder's stays open after it.
   const int own = ::dup(folder.descriptor);
   DIR* stream = own < 0 ? nullptr : ::fdopendir(own);
@@ -260,8 +269,8 @@ listing list_folder(open_folder& folder,
 file_for_reading open_file_in(open_folder& parent, const std::string& name,
                               folder_failure& failure) {
   file_for_reading opened;
-  const int descriptor = open_for_reading(parent.descriptor, name.c_str(),
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int descriptor = open_for_reading(
+      parent.descriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     if (errno == ENOENT) {
       opened.kind = entry_kind::missing;
