@@ -70,9 +70,10 @@ void share_walk(walk_threads& walk, const tree_shape& shape, const tree_part& pa
   const auto planned = plan_threads(asked, handles_left);
   const unsigned jobs = planned.threads;
   walk.handles_per_thread = planned.handles_each;
-  const std::string few_handles =
-      detail::fill(detail::tr_text("the descriptor limit leaves %s descriptors free"),
-                   {std::to_string(handles_left)});
+  const std::string few_handles = detail::fill(
+      detail::tr_text_plural("the descriptor limit leaves %s descriptor free",
+                             "the descriptor limit leaves %s descriptors free", handles_left),
+      {std::to_string(handles_left)});
   const auto n = static_cast<wide>(shape.per_folder);
   // The layer whose subtrees the threads share: the share's own, or deeper until there are
   // enough of them.

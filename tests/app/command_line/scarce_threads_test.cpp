@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Under a limit lower still, a build goes on its own thread, and one that needs no more threads
-// says nothing.
+// Under a limit lower still, a build goes on its own thread, on the last descriptor free too,
+// and one that needs no more threads says nothing.
 TEST_F(command_line_test, a_descriptor_limit_that_leaves_one_thread_or_is_enough) {
   const auto under = [&](const char* limit, const char* jobs) {
     return run("/bin/sh", {"-c", std::string("ulimit -n ") + limit + " && exec \"$0\" \"$@\"",
@@ -125,6 +125,18 @@ TEST_F(command_line_test, a_descriptor_limit_that_leaves_one_thread_or_is_enough
                            "descriptors free\n"));
   EXPECT_EQ(alone.status, 0);
   EXPECT_EQ(names(), testing::whole_tree("t/", 3, 10));
+
+  // A limit that leaves exactly one descriptor, the free ones under 9 being known now: enough
+  // for a tree of one layer, made in the location's folder.
+  std::filesystem::remove_all(path("t"));
+  const auto free_under_9 = alone.standard_error.substr(alone.standard_error.find("leaves ") + 7);
+  const auto one_left = std::to_string(9 - std::stoi(free_under_9) + 1);
+  const auto last = run("/bin/sh", {"-c", "ulimit -n " + one_left + " && exec \"$0\" \"$@\"",
+                                    testing::wenjian_program, "-j", "16", "1", "10", "t/"});
+  EXPECT_EQ(last.standard_error,
+            "wenjian: 1 of 10 threads ran: the descriptor limit leaves 1 descriptor free\n");
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(names(), testing::whole_tree("t/", 1, 10));
 
   std::filesystem::remove_all(path("t"));
   const auto one_job = under("9", "1");
