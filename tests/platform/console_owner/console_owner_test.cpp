@@ -6,12 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <gongjv>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "support/pty_child.h"
 #include "terminal_left_as_found.h"
@@ -42,47 +40,24 @@ left_behind run_and_end(ending how, void (*body)(child_link&, ending)) {
   return look_at(child.output(), child.input_mode());
 }
 
-// One frame of what the console functions change, drawn by either thread; now and then one
-// thread ends the console's use, which puts the input mode back, while the other takes it again.
-// (The mouse and the hover buttons are left out: ending their use waits a moment for the
-// terminal's answer.)
-void draw_a_frame(int frame) {
-  set_size_and_title(columns, rows, "frame " + std::to_string(frame));
-  set_colour(0x10 + frame % 16);
-  hide_cursor();
-  key_down(0x41);
-  move_cursor(1, 1);
-  std::cout << "frame " << frame << '\n';
-  if (frame % 7 == 0) end_console_use();
-}
-
-void two_threads_drawing(child_link& link, ending how) {
-  static const full_screen whole_screen;
-  std::atomic<bool> drawn{false};
-  const int frames = how == ending::ctrl_c ? 1 << 30 : 300;
-  std::thread other([&] {
-    for (int frame = 0; frame < frames; ++frame) {
-      draw_a_frame(frame);
-      if (frame == 50) drawn = true;
-    }
-  });
-  for (int frame = 0; frame < frames; ++frame) {
-    draw_a_frame(frame + 1);
-    if (frame == 50) {
-      while (!drawn) std::this_thread::yield();
-      std::cout.flush();
-      link.ready();  // while the other thread still draws
-      if (how == ending::normal_exit) link.wait_go();
-    }
-  }
-  other.join();
-}
-
+// A program of two threads drawing against each other (programs/two_threads_drawing.cpp),
+// started on the terminal as a shell starts it, many times, ended each way.
 class two_threads : public ::testing::TestWithParam<ending> {};
 
 TEST_P(two_threads, drawing_against_each_other_leave_the_terminal_as_found) {
+  const bool ctrl_c = GetParam() == ending::ctrl_c;
   for (int run = 0; run < 12; ++run) {
-    EXPECT_EQ(run_and_end(GetParam(), two_threads_drawing), as_found(1)) << "run " << run;
+    pty_child child(rows, columns, [ctrl_c](child_link&) {
+      execl(GONGJV_TWO_THREADS_DRAWING, GONGJV_TWO_THREADS_DRAWING, ctrl_c ? "0" : "300",
+            static_cast<char*>(nullptr));
+      std::_Exit(127);
+    });
+    if (ctrl_c) {
+      child.wait_output("[drawing]");
+      child.type("\x03");
+    }
+    EXPECT_EQ(child.wait_exit(), ctrl_c ? 128 + SIGINT : 0) << "run " << run;
+    EXPECT_EQ(look_at(child.output(), child.input_mode()), as_found(1)) << "run " << run;
   }
 }
 
