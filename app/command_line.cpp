@@ -143,7 +143,7 @@ int dry_run(const command_line& command, const gongjv::tree_shape& shape,
   const bool with_files = census.files != folder_count(0);
   const std::string room = room_line(census, with_files);
   const std::string folders = command.part_given ? tr_text("folders in this part: %s\n")
-                                                  : tr_text("folders in the tree: %s\n");
+                                                 : tr_text("folders in the tree: %s\n");
   const bool said = say(prefix + fill(folders, {shown(counted_folders(census))}) + prefix +
                         fill(tr_text("already there: %s\n"), {std::to_string(census.existing)}) +
                         prefix + fill(tr_text("to be made: %s\n"), {shown(census.missing)}) +

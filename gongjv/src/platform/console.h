@@ -51,7 +51,7 @@ bool set_cursor_info(unsigned size, bool visible);
 void set_console_size(int columns, int lines);
 void set_title(const std::string& title);
 void clear_screen();
-void erase_line();  // the cursor's line, in the console's default colours
+void erase_line();     // the cursor's line, in the console's default colours
 bool shows_colours();  // whether an attribute's colours are seen, not only its emphasis
 
 // A screen of the program's own, the one found shown again when it ends: a terminal's alternate
