@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -117,15 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
              ending_name({std::get<1>(info.param), info.index});
     });
 
+// GONGJV_CONSOLE_OWNER as a copy of the library in this program image sets it for a record at
+// address.
+std::string owner_marker(const void* address) {
+  const auto* random = reinterpret_cast<const unsigned char*>(getauxval(AT_RANDOM));
+  std::string token;
+  for (int at = 0; at < 16; ++at) {
+    token += "0123456789abcdef"[random[at] >> 4];
+    token += "0123456789abcdef"[random[at] & 0xF];
+  }
+  return std::to_string(getpid()) + ' ' +
+         std::to_string(reinterpret_cast<std::uintptr_t>(address)) + ' ' + token;
+}
+
+// An exec keeps the process's id and its environment, the owner's variable among them, but the
+// record it names is gone with the program image: the new program owns the terminal itself.
+TEST(owner_before_an_exec, is_not_looked_for_in_the_new_program) {
+  pty_child child(rows, columns, [](child_link& link) {
+    set_colour(0x1E);
+    std::cout << "drawn" << std::flush;
+    link.ready();
+    execl(GONGJV_BINARY_DIR "/app/wenjian", "wenjian", "--version", static_cast<char*>(nullptr));
+    std::exit(92);
+  });
+  child.wait_ready();
+  EXPECT_EQ(child.wait_exit(), 0);
+  EXPECT_NE(child.output().find("wenjian "), std::string::npos) << child.output();
+}
+
 // A copy of another make that cannot use the owner's calls (its record's layout, then its size,
 // are not this copy's) says so and changes nothing on the terminal, rather than making a second
 // restore.
 TEST(owner_of_another_layout, is_named_and_nothing_is_changed) {
   pty_child child(rows, columns, [](child_link& link) {
     static const std::uint32_t other_layout[16] = {99, sizeof other_layout};
-    const std::string marker = std::to_string(getpid()) + ' ' +
-                               std::to_string(reinterpret_cast<std::uintptr_t>(other_layout));
-    setenv("GONGJV_CONSOLE_OWNER", marker.c_str(), 1);
+    setenv("GONGJV_CONSOLE_OWNER", owner_marker(other_layout).c_str(), 1);
     std::string said;
     set_message_sink([&](std::string_view line) { said += line; });
     {

@@ -2,8 +2,9 @@
 // program linked with the static library and a plug-in it loads, linked with another): the first
 // copy to use the terminal owns its state and its restore, and every other copy makes its calls
 // through the owner's. The owner is found through the environment variable GONGJV_CONSOLE_OWNER,
-// which holds the process's id and the address of the owner's calls; a variable inherited from
-// another process names another id and is replaced.
+// which holds the process's id, the address of the owner's calls and a token of the program
+// image; a variable inherited from another process names another id, one left by the image that
+// an exec replaced another token, and either is replaced.
 #pragma once
 
 #include <atomic>
