@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "platform/text_output.h"
@@ -76,6 +77,8 @@ std::string system_words(unsigned long error, unsigned code_page) {
   DWORD length = format(reason_language.load());
   if (length == 0) length = format(0);
   if (length == 0) return "error " + std::to_string(error);
+  // Freed however the conversion below ends, running out of memory too.
+  const std::unique_ptr<wchar_t, decltype(&LocalFree)> held(text, LocalFree);
   std::wstring_view words(text, length);
   // The Chinese full stop too (U+3002), which the Chinese texts end with.
   while (!words.empty() &&
@@ -83,9 +86,7 @@ std::string system_words(unsigned long error, unsigned code_page) {
           words.back() == L'.' || words.back() == L'\x3002')) {
     words.remove_suffix(1);
   }
-  std::string message = from_wide(words, code_page);
-  LocalFree(text);
-  return message;
+  return from_wide(words, code_page);
 }
 
 std::string utf8_as_program_text(const std::string& text) {
