@@ -1,12 +1,22 @@
-// Pipes to a child's standard streams on Windows, and reading this process's end to the end.
+// Pipes to a child's standard streams on Windows, and reading this process's end to the end;
+// the build's programs to start.
 #pragma once
 
 #include <windows.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace gongjv::testing {
+
+// A program of the build by its path below the build's folder ("app/wenjian.exe"), found from
+// this test program's own, which lies in tests/.
+inline std::string built(const std::string& relative) {
+  char own[MAX_PATH];
+  GetModuleFileNameA(nullptr, own, MAX_PATH);
+  return (std::filesystem::path(own).parent_path().parent_path() / relative).string();
+}
 
 // The child's end, inheritable, and the other end for this process.
 struct pipe_ends {

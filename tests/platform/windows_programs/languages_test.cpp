@@ -19,15 +19,10 @@
 namespace gongjv {
 namespace {
 
+using testing::built;
 using testing::make_pipe;
 using testing::pipe_ends;
 using testing::read_all;
-
-std::string built(const std::string& relative) {
-  char own[MAX_PATH];
-  GetModuleFileNameA(nullptr, own, MAX_PATH);
-  return (std::filesystem::path(own).parent_path().parent_path() / relative).string();
-}
 
 // This process's environment without the variables that choose a language, and then the given
 // ones (NAME=value), as CreateProcessW takes it.

@@ -23,16 +23,11 @@ namespace gongjv {
 namespace {
 
 using ::testing::AnyOf;
+using testing::built;
 using ::testing::HasSubstr;
 using testing::make_pipe;
 using testing::pipe_ends;
 using testing::read_all;
-
-std::string built(const std::string& relative) {
-  char own[MAX_PATH];
-  GetModuleFileNameA(nullptr, own, MAX_PATH);
-  return (std::filesystem::path(own).parent_path().parent_path() / relative).string();
-}
 
 const std::string wenjian = built("app/wenjian.exe");
 const std::string jami = built("tools/jami.exe");
