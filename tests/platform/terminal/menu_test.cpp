@@ -77,13 +77,8 @@ class menu_in_tmux : public ::testing::Test {
     EXPECT_EQ(at(2, 1), (cell_look{"m", default_colour, default_colour}));
     EXPECT_FALSE(shows("菜单")) << pane.capture(false);
     EXPECT_EQ(pane.format("#{cursor_flag} #{mouse_any_flag}"), "1 0");
-    pane.type("echoed");
-    pane.run({"send-keys", "Enter"});
-    EXPECT_TRUE(pane.wait_for([&] {
-      const std::string text = pane.capture(false);
-      const auto first = text.find("echoed");
-      return first != std::string::npos && text.find("echoed", first + 1) != std::string::npos;
-    })) << "typed text is echoed and read by lines again\n"
+    EXPECT_TRUE(pane.line_typed_comes_back("echoed"))
+        << "typed text is echoed and read by lines again\n"
         << pane.capture(false);
   }
 };

@@ -99,13 +99,8 @@ TEST_P(menu_in_a_multiplexer, leaves_the_shells_screen_clean_both_ways) {
   }
   EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
 
-  pane.type("echoed");
-  pane.run({"send-keys", "Enter"});
-  EXPECT_TRUE(pane.wait_for([&] {
-    const std::string text = pane.capture(false);
-    const auto first = text.find("echoed");
-    return first != std::string::npos && text.find("echoed", first + 1) != std::string::npos;
-  })) << "typed text is echoed and read by lines again\n"
+  EXPECT_TRUE(pane.line_typed_comes_back("echoed"))
+      << "typed text is echoed and read by lines again\n"
       << pane.capture(false);
 }
 

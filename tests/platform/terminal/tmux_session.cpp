@@ -105,4 +105,14 @@ bool tmux_session::wait_for(const std::function<bool()>& seen) const {
   return true;
 }
 
+bool tmux_session::line_typed_comes_back(const std::string& text) const {
+  type(text);
+  run({"send-keys", "Enter"});
+  return wait_for([&] {
+    const std::string shown = capture(false);
+    const auto first = shown.find(text);
+    return first != std::string::npos && shown.find(text, first + 1) != std::string::npos;
+  });
+}
+
 }  // namespace gongjv::testing

@@ -27,6 +27,11 @@ class tmux_session {
   // Polls until seen gives true, for up to a few seconds.
   bool wait_for(const std::function<bool()>& seen) const;
 
+  // Types text and Enter at a shell's prompt; true once the pane shows text twice, echoed as it
+  // was typed and printed by the shell as a command it could not find: the terminal reads by
+  // lines again, with echo.
+  bool line_typed_comes_back(const std::string& text) const;
+
  private:
   std::string socket_;
 };
