@@ -506,27 +506,34 @@ std::string refusal(const tree_shape& shape, const tree_options& options) {
   return {};
 }
 
-// What stands at path, which is no folder that can be opened: nothing, something else, or a
-// folder that cannot be opened (why).
+// What stands at path, which is no folder that can be opened: nothing (there, or in the place
+// of a folder above it that is missing too), something else, or a folder that cannot be opened
+// (why).
 tree_difference not_a_folder(const std::string& path, platform::folder_failure why) {
   tree_difference found{
       kind::unreadable, path.empty() ? "." : path, {}, 0, 0, detail::tr_text_reason(why.reason)};
   std::string name = path;
-  while (!name.empty() && platform::is_separator(name.back())) name.pop_back();
-  const std::string above = name.substr(0, platform::folder_length(name));
-  name.erase(0, above.size());
-  platform::folder_failure unseen;
-  open_folder* parent = name.empty() ? nullptr : platform::open_folder_at(above, unseen);
-  if (!parent) return found;
-  const auto there = platform::entry_in(*parent, name, unseen);
-  platform::close_folder(parent);
-  if (there == entry_kind::missing) {
-    found.kind = kind::missing_folder;
-  } else if (there != entry_kind::folder && there != entry_kind::unknown) {
-    found.kind = kind::wrong_kind;
-    found.kind_found = kind_name(there, true);
+  for (bool itself = true;; itself = false) {
+    while (!name.empty() && platform::is_separator(name.back())) name.pop_back();
+    const std::string above = name.substr(0, platform::folder_length(name));
+    const std::string last = name.substr(above.size());
+    if (last.empty()) return found;
+    platform::folder_failure unseen;
+    open_folder* parent = platform::open_folder_at(above, unseen);
+    if (!parent) {
+      name = above;
+      continue;
+    }
+    const auto there = platform::entry_in(*parent, last, unseen);
+    platform::close_folder(parent);
+    if (there == entry_kind::missing) {
+      found.kind = kind::missing_folder;
+    } else if (itself && there != entry_kind::folder && there != entry_kind::unknown) {
+      found.kind = kind::wrong_kind;
+      found.kind_found = kind_name(there, true);
+    }
+    return found;
   }
-  return found;
 }
 
 }  // namespace

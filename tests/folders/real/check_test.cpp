@@ -283,10 +283,14 @@ TEST_F(check_test, folders_that_cannot_be_read_are_named_with_why) {
 #endif
 
 TEST_F(check_test, the_location_itself) {
-  // Missing, a file, and a tree of the location alone, which holds nothing.
-  EXPECT_EQ(
-      check_tree({2, 2, temp_.at("none/")}).counts[static_cast<std::size_t>(kind::missing_folder)],
-      1u);
+  // Missing, with the folder above it too, a file, and a tree of the location alone, which
+  // holds nothing.
+  for (const char* missing : {"none/", "none/deeper/"}) {
+    const auto check = check_tree({2, 2, temp_.at(missing)});
+    ASSERT_EQ(check.examples.size(), 1u) << missing;
+    EXPECT_EQ(check.examples[0].kind, kind::missing_folder) << missing;
+    EXPECT_EQ(check.examples[0].path, temp_.at(missing));
+  }
   std::ofstream(temp_.at("file")) << "x";
   const auto file = check_tree({2, 2, temp_.at("file/")});
   ASSERT_EQ(file.examples.size(), 1u);
