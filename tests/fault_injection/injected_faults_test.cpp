@@ -301,6 +301,47 @@ swapped_in{"file_opened_by_name_by_a_thread", {"-j", "16", "3", "10", "t/"}, "w2
                              ),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same swaps under the check, which names what it finds there instead of the folder it saw.
+struct swapped_under_check {
+  const char* name;
+  bool link;  // a link to outside/, else a file
+  std::string report;
+};
+void PrintTo(const swapped_under_check& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class folder_swapped_under_the_check : public programs_in_a_folder,
+                                       public ::testing::WithParamInterface<swapped_under_check> {};
+
+TEST_P(folder_swapped_under_the_check, is_named_as_what_it_is) {
+  const swapped_under_check& c = GetParam();
+  ASSERT_EQ(run(wenjian_program, {"2", "2", "t/"}).status, 0);
+  std::filesystem::create_directory(path("outside"));
+  if (c.link) {
+    std::filesystem::create_directory_symlink("../outside", path("t/w1.swap"));
+  } else {
+    write("t/w1.swap", "a file");
+  }
+  ::setenv("GONGJV_SWAP_AT_OPEN", "w1", 1);
+  // Preloaded, failing no call.
+  const auto run = this->run(wenjian_program, {"--check", "2", "2", "t/"}, "openat:EIO:0:0");
+  ::unsetenv("GONGJV_SWAP_AT_OPEN");
+  EXPECT_EQ(run.standard_output, "1 entry that is no part of the tree:\n  t/w1.swap\n" + c.report +
+                                     "checked 3 folders, 0 files, 0 bytes: 2 differences\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(path("outside")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_injection, folder_swapped_under_the_check,
+    ::testing::Values(
+        swapped_under_check{"a_link", true,
+                            "1 entry of the wrong kind:\n  t/w1/: a symbolic link, not a folder\n"},
+        swapped_under_check{"a_file", false,
+                            "1 entry of the wrong kind:\n  t/w1/: a file, not a folder\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Another process (another part of the same tree) makes one of the location's missing folders
 // between this run's look at it and its mkdir: the run counts only the folders it made.
 struct made_meanwhile {

@@ -180,15 +180,15 @@ class checker {
       const wide number = top.number * n + static_cast<wide>(index - 1);
       platform::folder_failure why;
       open_folder* folder = open_child(*top.folder, name_of(depth, index), why);
+      if (!folder && check_.judges(depth + 1, number)) {
+        note_unopened(*top.folder, depth, index, std::move(why));
+      }
       // Left at its last folder, which names_ knows it by.
       if (top.next == top.children.size()) {
         close(top);
         stack_.pop_back();
       }
-      if (!folder) {
-        if (check_.judges(depth + 1, number)) note_unreadable(depth, index, std::move(why));
-        continue;
-      }
+      if (!folder) continue;
       ++open_;
       names_.push_back(index);
       look_into_or_close(*folder, depth + 1, number);
@@ -276,6 +276,22 @@ class checker {
   void note_unreadable(int depth, int index, platform::folder_failure why) {
     note(depth, folder_step | static_cast<unsigned>(index), name_of(depth, index) + path_separator,
          found_unreadable(std::move(why.reason)));
+  }
+
+  // A folder that the look into parent found but that did not open: gone or replaced since, as
+  // what is there now shows, or there and closed to this process (why).
+  void note_unopened(open_folder& parent, int depth, int index, platform::folder_failure why) {
+    platform::folder_failure unseen;
+    const auto there = platform::entry_in(parent, name_of(depth, index), unseen);
+    const auto step = folder_step | static_cast<unsigned>(index);
+    std::string name = name_of(depth, index) + path_separator;
+    if (there == entry_kind::missing) {
+      note(depth, step, std::move(name), difference_of(kind::missing_folder));
+    } else if (there == entry_kind::folder || there == entry_kind::unknown) {
+      note(depth, step, std::move(name), found_unreadable(std::move(why.reason)));
+    } else {
+      note(depth, step, std::move(name), found_kind(kind_name(there, true)));
+    }
   }
 
   // The folder at depth, opened from the location's folder by its names; nothing when one of
