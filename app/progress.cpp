@@ -133,12 +133,17 @@ void progress_line::erase() {
 }
 
 void progress_line::erase_drawn(std::size_t widest) {
+  // Blanks over what was drawn, within the width.
+  const std::string blanks = '\r' + std::string(std::min(drawn_width_, widest), ' ') + '\r';
   if (shown_on_ == terminal::output) {
+    // A terminal without an erase of its own is erased with blanks up to its edge, which a window
+    // never sized does not give: the line's own cells are blanked first.
+    if (widest == std::string::npos) say(blanks);
     // In the terminal's own colours: the dialogue's attribute would leave a bar of its
     // background.
     gongjv::erase_line();
     return;
   }
-  // Standard error is written plain: blanks over what was drawn, within the width.
-  std::cerr << '\r' + std::string(std::min(drawn_width_, widest), ' ') + '\r' << std::flush;
+  // Standard error is written plain.
+  std::cerr << blanks << std::flush;
 }

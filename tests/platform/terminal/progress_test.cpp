@@ -47,7 +47,8 @@ constexpr int rows = 10, columns = 60;
 struct progress_case {
   const char* name;
   const char* term;
-  bool output_to_file;  // standard output to a file, standard error the terminal
+  bool output_to_file;       // standard output to a file, standard error the terminal
+  bool never_sized = false;  // a pty of 0 x 0 cells, as `script` makes one without a terminal
 };
 
 class progress_on_a_terminal : public ::testing::TestWithParam<progress_case> {};
@@ -56,14 +57,15 @@ TEST_P(progress_on_a_terminal, is_drawn_and_leaves_nothing_behind) {
   const progress_case& terminal = GetParam();
   temp_folder files;
   const std::string output = files.at("output");
-  pty_child child(rows, columns, [&](child_link&) {
-    dup2(STDOUT_FILENO, STDERR_FILENO);
-    if (terminal.output_to_file) {
-      const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) std::_Exit(126);
-    }
-    run_slowed_wenjian(terminal.term, files.at("t") + "/");
-  });
+  pty_child child(terminal.never_sized ? 0 : rows, terminal.never_sized ? 0 : columns,
+                  [&](child_link&) {
+                    dup2(STDOUT_FILENO, STDERR_FILENO);
+                    if (terminal.output_to_file) {
+                      const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                      if (file < 0 || dup2(file, STDOUT_FILENO) < 0) std::_Exit(126);
+                    }
+                    run_slowed_wenjian(terminal.term, files.at("t") + "/");
+                  });
   ASSERT_EQ(child.wait_exit(), 0) << child.terminal_output();
   ASSERT_NE(child.terminal_output().find(" / 421  "), std::string::npos) << "the line was drawn\n"
                                                                          << child.terminal_output();
@@ -77,12 +79,14 @@ TEST_P(progress_on_a_terminal, is_drawn_and_leaves_nothing_behind) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(terminals, progress_on_a_terminal,
-                         ::testing::Values(progress_case{"dumb", "dumb", false},
-                                           progress_case{"xterm", "xterm-256color", false},
-                                           progress_case{"on_standard_error", "xterm-256color",
-                                                         true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    terminals, progress_on_a_terminal,
+    ::testing::Values(progress_case{"dumb", "dumb", false},
+                      progress_case{"xterm", "xterm-256color", false},
+                      progress_case{"on_standard_error", "xterm-256color", true},
+                      progress_case{"dumb_never_sized", "dumb", false, true},
+                      progress_case{"xterm_never_sized", "xterm-256color", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output taken by --json gets the object alone, never the line, even on a terminal; with
 // standard error a file the line is drawn nowhere.
