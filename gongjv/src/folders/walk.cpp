@@ -258,32 +258,34 @@ class walker {
   }
 
   // The files of the folder at the end of names, held open as folder: made where missing, a
-  // file cut short completed from its end; a census counts what is there.
-  void settle_files(open_folder& folder, const std::vector<int>& names) {
+  // file cut short completed from its end; a census counts what is there. False when the census
+  // could not look inside the folder.
+  bool settle_files(open_folder& folder, const std::vector<int>& names) {
     const std::string folder_path = relative_path(names);
     const tree_files& files = walk_.shape.files;
     for (unsigned long long index = 1; index <= files.count; ++index) {
-      if (walk_.stop.load(std::memory_order_relaxed)) return;
+      if (walk_.stop.load(std::memory_order_relaxed)) return true;
       const std::string path = file_path(folder_path, index);
       const auto key = key_of_file(files.seed, path);
       const auto size = size_of_file(key, files.smallest, files.largest);
       const std::string name = file_path({}, index);
       if (walk_.mode == walk_mode::count) {
-        look_at(folder, names, name, size);
+        if (!look_at(folder, names, name, size)) return false;
       } else {
         const auto attempt = platform::make_file_in(folder, name);
         if (attempt.status == platform::folder_status::made) {
-          if (!write_content(attempt.handle, key, 0, size, names, name)) return;
+          if (!write_content(attempt.handle, key, 0, size, names, name)) return true;
           ++files_made_;
         } else if (attempt.status == platform::folder_status::exists) {
-          if (!complete(folder, names, name, key, size)) return;
+          if (!complete(folder, names, name, key, size)) return true;
         } else {
           file_fault(tree_step::make, names, name, attempt.failure);
-          return;
+          return true;
         }
       }
       report_now_and_then();
     }
+    return true;
   }
 
   void file_fault(tree_step step, const std::vector<int>& names, const std::string& name,
@@ -311,13 +313,19 @@ class walker {
     }
   }
 
-  // A census: what stands at a file's name.
-  void look_at(open_folder& folder, const std::vector<int>& names, const std::string& name,
+  // A census: what stands at a file's name. False when the folder may not be looked inside
+  // (as mode 0 or 0600 keep it): one folder not looked inside, its files and folders not looked
+  // at, rather than each file a fault of its own.
+  bool look_at(open_folder& folder, const std::vector<int>& names, const std::string& name,
                std::uint64_t size) {
     platform::folder_failure why;
     const auto found = platform::look_at_file(folder, name, why);
-    if (found.kind == entry_kind::missing) return;
+    if (found.kind == entry_kind::missing) return true;
     if (found.kind == entry_kind::unknown) {
+      if (why.error == std::errc::permission_denied) {
+        walk_.fault(tree_step::list, path_of(names), std::move(why));
+        return false;
+      }
       file_fault(tree_step::open, names, name, std::move(why));
     } else if (!found.regular || found.size > size) {
       file_in_the_way(names, name, found, size);
@@ -325,6 +333,7 @@ class walker {
       ++(found.size == size ? files_existing_ : files_short_);
       bytes_there_ += found.size;
     }
+    return true;
   }
 
   // A file that was there: whole, or cut short by an interrupted run and completed from its
@@ -637,12 +646,13 @@ class walker {
       // Held as one of the thread's own while its files are written, one handle more each.
       ++open_;
       keep_within_budget();
+      bool looked_inside = true;
       if (files_here) {
         auto names = names_to(top.depth);
         names.push_back(index);
-        settle_files(*folder, names);
+        looked_inside = settle_files(*folder, names);
       }
-      if (depth >= limit_ || walk_.stop) {
+      if (depth >= limit_ || walk_.stop || !looked_inside) {
         platform::close_folder(folder);
         --open_;
         continue;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gongjv>
@@ -12,6 +14,11 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace gongjv {
 namespace {
@@ -226,6 +233,57 @@ TEST_P(entry_in_the_way_test, stops_the_build_and_is_named_by_the_census_too) {
 
 INSTANTIATE_TEST_SUITE_P(entries, entry_in_the_way_test, ::testing::ValuesIn(entries_in_the_way),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// A folder of a tree with files that nobody may look inside (mode 0, or 0600: its names read
+// but none looked up) is one folder the census could not look inside, its listing refused with
+// why; its files are not looked at, so they count as to be made, and are no folders of it.
+struct shut_folder_case {
+  const char* name;
+  tree_files files;
+  const char* folder;
+  mode_t mode;
+  unsigned long long files_existing;
+};
+
+const shut_folder_case shut_folders[] = {
+    {"of_the_last_layer", {5, false, 64, 64}, "t/w2/w2", 0, 15},
+    {"holding_files_and_folders", {5, true, 64, 64}, "t/w2", 0, 15},
+    {"whose_names_may_be_read", {5, true, 64, 64}, "t/w2", 0600, 15},
+};
+
+class shut_folder_test : public ::testing::TestWithParam<shut_folder_case> {
+ protected:
+  testing::temp_folder temp_;
+};
+
+TEST_P(shut_folder_test, is_one_folder_the_census_could_not_look_inside) {
+  if (geteuid() != 0) GTEST_SKIP() << "a process can take another user's identity only as root";
+  const tree_shape shape{2, 2, temp_.at("t/"), GetParam().files};
+  ASSERT_TRUE(build_tree(shape).complete);
+  const std::string folder = temp_.at(GetParam().folder);
+  ASSERT_EQ(chmod(folder.c_str(), GetParam().mode), 0);
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+        const auto census = survey_tree(shape);
+        if (census.unexamined != 1 || census.in_the_way != 0) std::_Exit(4);
+        if (census.faults.size() != 1 || census.faults[0].step != tree_step::list ||
+            census.faults[0].path != folder + "/" ||
+            census.faults[0].reason != std::strerror(EACCES)) {
+          std::_Exit(5);
+        }
+        if (census.files_existing != GetParam().files_existing || census.files_short != 0) {
+          std::_Exit(6);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(folders, shut_folder_test, ::testing::ValuesIn(shut_folders),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // The file names follow a location without a trailing separator, as the folder names do.
 TEST_F(tree_file_entries_test, the_first_layer_beside_the_location_keys_its_files_so) {
