@@ -97,6 +97,24 @@ const std::vector<std::string> strace_mkdirs = {"-f",
                                                 "-E",
                                                 without_leak_check()};
 
+// mpirun's first arguments for count processes on this one machine, as root too.
+std::vector<std::string> mpirun_processes(int count) {
+  std::vector<std::string> arguments = {"--oversubscribe", "-n", std::to_string(count)};
+  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  return arguments;
+}
+
+// The "part K/M:" that each part's report starts with, in order.
+std::vector<std::string> part_prefixes(const std::string& output) {
+  std::vector<std::string> prefixes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("part ")) prefixes.push_back(line.substr(0, 9));
+  }
+  std::sort(prefixes.begin(), prefixes.end());
+  return prefixes;
+}
+
 TEST_F(command_line_test, parts_one_to_five_make_every_folder_once) {
   const auto strace = on_path("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
@@ -129,8 +147,7 @@ TEST_F(command_line_test, mpirun_with_four_processes_makes_every_folder_once) {
   if (mpirun.empty()) GTEST_SKIP() << "mpirun is not installed (Debian package openmpi-bin)";
   const auto strace = on_path("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-  std::vector<std::string> arguments = {"--oversubscribe", "-n", "4"};
-  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  auto arguments = mpirun_processes(4);
   arguments.push_back(strace);
   arguments.insert(arguments.end(), strace_mkdirs.begin(), strace_mkdirs.end());
   // One log a process, named by its process id.
@@ -138,13 +155,8 @@ TEST_F(command_line_test, mpirun_with_four_processes_makes_every_folder_once) {
                                      "--stats", "--part", "launcher", "4", "3", "t/"});
   const auto result = run(mpirun, arguments);
   ASSERT_EQ(result.status, 0) << result.standard_error;
-  std::vector<std::string> stats;
-  std::istringstream lines(result.standard_output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("part ")) stats.push_back(line.substr(0, 9));
-  }
-  std::sort(stats.begin(), stats.end());
-  EXPECT_THAT(stats, ElementsAre("part 1/4:", "part 2/4:", "part 3/4:", "part 4/4:"))
+  EXPECT_THAT(part_prefixes(result.standard_output),
+              ElementsAre("part 1/4:", "part 2/4:", "part 3/4:", "part 4/4:"))
       << result.standard_output;
 
   std::vector<mkdirs> parts;
@@ -164,19 +176,14 @@ TEST_F(command_line_test, mpirun_inside_a_slurm_batch_step_shares_by_the_mpi_ran
   const auto mpirun = on_path("mpirun");
   if (mpirun.empty()) GTEST_SKIP() << "mpirun is not installed (Debian package openmpi-bin)";
   testing::set_environment({"SLURM_PROCID=0", "SLURM_NTASKS=1"});
-  std::vector<std::string> arguments = {"--oversubscribe", "-n", "3"};
-  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  auto arguments = mpirun_processes(3);
   arguments.insert(arguments.end(),
                    {testing::wenjian_program, "--stats", "--part", "launcher", "2", "3", "t/"});
   const auto result = run(mpirun, arguments);
   ASSERT_EQ(result.status, 0) << result.standard_error;
-  std::vector<std::string> parts;
-  std::istringstream lines(result.standard_output);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("part ")) parts.push_back(line.substr(0, 9));
-  }
-  std::sort(parts.begin(), parts.end());
-  EXPECT_THAT(parts, ElementsAre("part 1/3:", "part 2/3:", "part 3/3:")) << result.standard_output;
+  EXPECT_THAT(part_prefixes(result.standard_output),
+              ElementsAre("part 1/3:", "part 2/3:", "part 3/3:"))
+      << result.standard_output;
   EXPECT_EQ(names(), whole_tree("t/", 2, 3));
 }
 
@@ -185,8 +192,7 @@ TEST_F(command_line_test, mpirun_inside_a_slurm_batch_step_shares_by_the_mpi_ran
 TEST_F(command_line_test, mpirun_with_four_processes_makes_every_file_once) {
   const auto mpirun = on_path("mpirun");
   if (mpirun.empty()) GTEST_SKIP() << "mpirun is not installed (Debian package openmpi-bin)";
-  std::vector<std::string> arguments = {"--oversubscribe", "-n", "4"};
-  if (::geteuid() == 0) arguments.push_back("--allow-run-as-root");
+  auto arguments = mpirun_processes(4);
   arguments.insert(arguments.end(),
                    {testing::wenjian_program, "--stats", "--part", "launcher", "--files", "2",
                     "--size", "0-9000", "--in-every-folder", "3", "3", "t/"});
